@@ -1,0 +1,7 @@
+// The capture sub-commands; they arrive with the canvas and the audio engine.
+#include "capture/capture.h"
+
+#include "util/fatal.h"
+
+int run_render(const std::vector<std::string>&) { fatal("The render command isn't built yet."); }
+int run_bench(const std::vector<std::string>&) { fatal("The bench command isn't built yet."); }

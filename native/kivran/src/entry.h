@@ -1,0 +1,25 @@
+// Process entry: the command line, the sub-command dispatch and the console interrupt.
+#pragma once
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Set by the console-interrupt thread; the frame driver ends the loop when it sees it.
+extern std::atomic<bool> QUIT;
+
+enum class Command { Window, Render, Bench };
+
+struct WindowOptions {
+  std::optional<std::string> screenshot;
+  double after = 5.0;
+  bool reduced_motion = false;
+};
+
+// Which mode argument 1 selects (byte-exact "render" or "bench", else the window).
+Command command_of(const std::vector<std::string>& args);
+// The three window-mode options. `animations_on` is asked only without --reduced-motion;
+// it returns none when the system can't say (motion is then not reduced).
+WindowOptions parse_window_options(const std::vector<std::string>& args, std::optional<bool> (*animations_on)());
+// Runs the process: what main does, with the arguments collected.
+int kivran_main(const std::vector<std::string>& args);

@@ -1,0 +1,10 @@
+// Kivran: an audio-visual journey through eleven particle scenes.
+#include <string>
+#include <vector>
+
+#include "entry.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  return kivran_main(args);
+}

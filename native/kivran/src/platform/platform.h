@@ -1,0 +1,27 @@
+// Operating-system services the piece needs, behind one small interface. This folder is the only
+// one that includes SDL or an operating-system header.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A modal error box with no owner window; returns when dismissed, or at once without a display.
+void show_error_box(std::string_view caption, std::string_view message);
+// The desktop's setting for animating controls and window contents; none when it can't be read.
+std::optional<bool> client_area_animation();
+// The running executable's path.
+std::optional<std::filesystem::path> executable_path();
+// Starts a program (looked up on PATH) with its arguments, without a shell and without waiting.
+bool spawn_detached(const std::string& program, const std::vector<std::string>& args);
+
+// Console interrupt: a thread named "ctrl-c" waits for SIGINT / SIGTERM (Windows: a console
+// control handler) and calls `on_interrupt` each time. The handler is a plain function taking
+// a context pointer; it runs on that thread. False when it cannot be set up (or already is).
+using InterruptHandler = void (*)(void* context);
+bool install_console_interrupt(InterruptHandler on_interrupt, void* context);
+
+}  // namespace platform

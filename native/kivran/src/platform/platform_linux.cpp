@@ -1,0 +1,124 @@
+// Linux forms of the platform services: SDL for the message box, POSIX for the rest.
+#ifndef _WIN32
+#include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+
+extern char** environ;
+
+namespace platform {
+
+void show_error_box(std::string_view caption, std::string_view message) {
+  std::string c(caption), m(message);
+  // Without a display this fails at once; the line on standard error is then the report.
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c.c_str(), m.c_str(), nullptr);
+}
+
+namespace {
+// Runs a program and returns what it printed, or none when it cannot run or fails.
+std::optional<std::string> capture_output(const std::vector<std::string>& argv) {
+  int fds[2];
+  if (pipe(fds) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0, 0);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return std::nullopt;
+  }
+  std::string out;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return out;
+}
+}  // namespace
+
+std::optional<bool> client_area_animation() {
+  // GNOME keeps it as org.gnome.desktop.interface enable-animations.
+  if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) return std::nullopt;
+  auto out = capture_output({"gsettings", "get", "org.gnome.desktop.interface", "enable-animations"});
+  if (!out) return std::nullopt;
+  if (out->rfind("false", 0) == 0) return false;
+  if (out->rfind("true", 0) == 0) return true;
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> executable_path() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return p;
+}
+
+bool spawn_detached(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  // Reap the child when it ends so it leaves no zombie; nobody waits for it.
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return true;
+}
+
+namespace {
+std::atomic<bool> interrupt_installed{false};
+}
+
+bool install_console_interrupt(InterruptHandler on_interrupt, void* context) {
+  if (interrupt_installed.exchange(true)) return false;
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  // Threads started from here on inherit the mask, so only the waiting thread takes the signals.
+  if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) {
+    interrupt_installed = false;
+    return false;
+  }
+  try {
+    std::thread([set, on_interrupt, context] {
+      pthread_setname_np(pthread_self(), "ctrl-c");
+      for (;;) {
+        int sig = 0;
+        if (sigwait(&set, &sig) == 0) on_interrupt(context);
+      }
+    }).detach();
+  } catch (...) {
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    interrupt_installed = false;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform
+#endif

@@ -1,0 +1,70 @@
+// Windows forms of the platform services.
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+std::wstring widen(std::string_view s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+  std::wstring w(size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
+  return w;
+}
+InterruptHandler g_handler = nullptr;
+void* g_context = nullptr;
+BOOL WINAPI on_console(DWORD) {
+  if (g_handler) g_handler(g_context);
+  return TRUE;
+}
+}  // namespace
+
+void show_error_box(std::string_view caption, std::string_view message) {
+  MessageBoxW(nullptr, widen(message).c_str(), widen(caption).c_str(), MB_ICONERROR);
+}
+
+std::optional<bool> client_area_animation() {
+  BOOL on = TRUE;
+  if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &on, 0)) return std::nullopt;
+  return on != FALSE;
+}
+
+std::optional<std::filesystem::path> executable_path() {
+  wchar_t buf[MAX_PATH * 4];
+  DWORD n = GetModuleFileNameW(nullptr, buf, DWORD(std::size(buf)));
+  if (n == 0 || n >= std::size(buf)) return std::nullopt;
+  return std::filesystem::path(std::wstring(buf, n));
+}
+
+bool spawn_detached(const std::string& program, const std::vector<std::string>& args) {
+  std::wstring cmd = widen(program);
+  for (const auto& a : args) {
+    cmd += L" \"";
+    cmd += widen(a);
+    cmd += L"\"";
+  }
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+    return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
+bool install_console_interrupt(InterruptHandler on_interrupt, void* context) {
+  if (g_handler) return false;
+  g_handler = on_interrupt;
+  g_context = context;
+  return SetConsoleCtrlHandler(on_console, TRUE) != FALSE;
+}
+
+}  // namespace platform
+#endif

@@ -1,0 +1,23 @@
+// PNG files as 8-bit RGBA pixels (rows top to bottom, 4 bytes per pixel, no row gap).
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+struct RgbaImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+// Decodes with a 64 MiB memory limit; none on any failure, silently.
+std::optional<RgbaImage> load_png(const std::filesystem::path& path);
+// Writes an 8-bit RGBA, non-interlaced PNG, creating parent folders. True only when the whole
+// file (header, data, end chunk) was written and closed without error.
+bool save_png(const std::filesystem::path& path, uint32_t width, uint32_t height, std::span<const uint8_t> rgba);
+
+std::vector<uint8_t> gray_to_rgba(std::span<const uint8_t> gray);
+std::vector<uint8_t> rgb_to_rgba(std::span<const uint8_t> rgb);
+std::vector<uint8_t> gray_alpha_to_rgba(std::span<const uint8_t> gray_alpha);

@@ -1,0 +1,83 @@
+// Resource lookup and path normalisation.
+#include "util/resource.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+#ifndef KIVRAN_SOURCE_DIR
+#error "KIVRAN_SOURCE_DIR must be defined by the build"
+#endif
+
+fs::path source_dir() { return fs::path(KIVRAN_SOURCE_DIR); }
+
+std::optional<fs::path> bundle_root_for(const fs::path& exe) {
+  if (exe.empty() || !exe.has_parent_path()) return std::nullopt;
+  fs::path dir = exe.parent_path();
+  for (const char* candidate : {"../Resources", "resources"}) {
+    fs::path root = dir / candidate;
+    std::error_code ec;
+    (void)fs::symlink_status(root / "shaders/background.wgsl", ec);
+    if (!ec) return root;
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> bundle_resource_root() {
+  auto exe = platform::executable_path();
+  if (!exe) return std::nullopt;
+  return bundle_root_for(*exe);
+}
+
+fs::path project_dir(std::string_view sub) {
+  const char* root = std::getenv("KIVRAN_ROOT");
+  fs::path base = root ? fs::path(root) : source_dir() / "../..";
+  return base / fs::path(sub);
+}
+
+fs::path source_tree_resource(std::string_view name) {
+  if (name.size() >= 7 && name.substr(0, 7) == "shaders") return project_dir("src") / fs::path(name);
+  if (name.size() >= 6 && name.substr(0, 6) == "tracks") return project_dir("public") / fs::path(name);
+  if (name == "icon.png") return source_dir() / "assets" / fs::path(name);
+  return source_dir() / "vendor" / fs::path(name);
+}
+
+fs::path resource(std::string_view name) {
+  static std::once_flag once;
+  static std::optional<fs::path> root;
+  std::call_once(once, [] { root = bundle_resource_root(); });
+  if (root) return *root / fs::path(name);
+  return source_tree_resource(name);
+}
+
+fs::path join_normalized(const fs::path& base, std::string_view name) {
+  std::string text = base.string();
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  text += '/';
+  text += name;
+  bool absolute = !text.empty() && text[0] == '/';
+  std::vector<std::string> kept;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    std::string piece = text.substr(start, end - start);
+    start = end + 1;
+    if (piece.empty() || piece == ".") continue;
+    if (piece == ".." && !kept.empty() && kept.back() != "..") {
+      kept.pop_back();
+      continue;
+    }
+    kept.push_back(piece);
+  }
+  std::string out = absolute ? "/" : "";
+  for (size_t i = 0; i < kept.size(); i++) {
+    if (i) out += '/';
+    out += kept[i];
+  }
+  return fs::path(out);
+}

@@ -1,0 +1,22 @@
+// Resource lookup: a bundle folder beside the executable, or the project's source tree.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+// The folder holding the program's own sources, fixed when the program is built.
+fs::path source_dir();
+// Maps a relative resource name ("shaders", "tracks/lumivasta.mp3", "olvaten.png") to a path.
+fs::path resource(std::string_view name);
+// The project root (KIVRAN_ROOT, or SOURCE_DIR/../..) joined with a sub-folder.
+fs::path project_dir(std::string_view sub);
+// "../Resources" or "resources" beside the executable, whichever holds shaders/background.wgsl.
+std::optional<fs::path> bundle_resource_root();
+// The bundle root of an executable at `exe`; the testable half of bundle_resource_root.
+std::optional<fs::path> bundle_root_for(const fs::path& exe);
+// base + "/" + name with backslashes of base turned to slashes and "." / ".." resolved.
+fs::path join_normalized(const fs::path& base, std::string_view name);
+// The source-tree rule of `resource` for a given project root (no bundle).
+fs::path source_tree_resource(std::string_view name);

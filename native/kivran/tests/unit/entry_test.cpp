@@ -1,0 +1,81 @@
+// Command line of the window mode and the sub-command dispatch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "entry.h"
+#include "util/number.h"
+
+namespace {
+std::optional<bool> animations_off() { return false; }
+std::optional<bool> animations_on() { return true; }
+std::optional<bool> unknown() { return std::nullopt; }
+int asked = 0;
+std::optional<bool> counting() {
+  asked++;
+  return false;
+}
+}  // namespace
+
+TEST(Entry, CommandDispatch) {
+  EXPECT_EQ(command_of({"k", "render"}), Command::Render);
+  EXPECT_EQ(command_of({"k", "bench", "--frames", "2"}), Command::Bench);
+  EXPECT_EQ(command_of({"k"}), Command::Window);
+  EXPECT_EQ(command_of({"k", "Render"}), Command::Window);
+  EXPECT_EQ(command_of({"k", "--after", "render"}), Command::Window);
+}
+
+TEST(Entry, WindowOptionsTable) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> screenshot;
+    double after;
+  } cases[] = {
+      {{"k"}, std::nullopt, 5.0},
+      {{"k", "--after"}, std::nullopt, 5.0},
+      {{"k", "--after", "x1"}, std::nullopt, 0.0},
+      {{"k", "--after", "2.5"}, std::nullopt, 2.5},
+      {{"k", "--after", " 2"}, std::nullopt, 0.0},
+      {{"k", "--screenshot", "--after", "3"}, "--after", 3.0},
+      {{"k", "--screenshot", "a.png", "--screenshot", "b.png"}, "a.png", 5.0},
+      {{"k", "--screenshot"}, std::nullopt, 5.0},
+      {{"k", "--after", "1", "--after", "2"}, std::nullopt, 1.0},
+  };
+  for (const auto& c : cases) {
+    auto o = parse_window_options(c.args, animations_on);
+    EXPECT_EQ(o.screenshot, c.screenshot);
+    EXPECT_EQ(o.after, c.after);
+    EXPECT_FALSE(o.reduced_motion);
+  }
+  EXPECT_TRUE(std::isinf(parse_window_options({"k", "--after", "INFINITY"}, unknown).after));
+}
+
+TEST(Entry, ReducedMotion) {
+  EXPECT_TRUE(parse_window_options({"k"}, animations_off).reduced_motion);
+  EXPECT_FALSE(parse_window_options({"k"}, unknown).reduced_motion);
+  asked = 0;
+  EXPECT_TRUE(parse_window_options({"k", "x", "--reduced-motion"}, counting).reduced_motion);
+  EXPECT_EQ(asked, 0);  // the flag wins without asking the system
+  EXPECT_TRUE(parse_window_options({"k"}, counting).reduced_motion);
+  EXPECT_EQ(asked, 1);
+}
+
+TEST(Number, FloatGrammar) {
+  struct Case {
+    const char* text;
+    std::optional<double> want;
+  } cases[] = {
+      {"1", 1.0},        {"-2.5", -2.5},   {"+3", 3.0},      {".5", 0.5},   {"5.", 5.0},    {"1e3", 1000.0},
+      {"1E-2", 0.01},    {"2.5e+1", 25.0}, {"", std::nullopt}, {".", std::nullopt}, {"e5", std::nullopt},
+      {"1e", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt}, {"0x10", std::nullopt}, {"1_0", std::nullopt},
+      {"--1", std::nullopt}, {"1e400", INFINITY},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_f64(c.text), c.want) << c.text;
+  for (const char* t : {"inf", "Inf", "-INF", "infinity", "InFiNiTy", "+inf"}) {
+    auto v = parse_f64(t);
+    ASSERT_TRUE(v) << t;
+    EXPECT_TRUE(std::isinf(*v)) << t;
+  }
+  for (const char* t : {"nan", "NaN", "-nan"}) EXPECT_TRUE(std::isnan(parse_f64(t).value_or(0))) << t;
+  EXPECT_FALSE(parse_f64("infinit"));
+}
