@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "canvas/camera.h"
+
 struct RenderTarget;
 struct Fluid;
 
@@ -24,7 +26,7 @@ struct SceneView {
   std::optional<std::array<double, 4>> clip;
   double open = 0.0;
   double presence = 0.0;
-  std::array<double, 3> eye{};  // the journey's un-swayed eye, in the current scene's coordinates
+  Vec3 eye{};  // the journey's un-swayed eye, in the current scene's coordinates
   const RenderTarget* nextTarget = nullptr;
 };
 
