@@ -15,7 +15,16 @@ std::optional<std::string> create_event_loop(EventLoop& loop) {
   // Interrupts belong to the piece's own "ctrl-c" thread, not to SDL.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Without a Wayland display there is nothing for SDL's Wayland driver to find: go to X11 directly.
+  if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::string(SDL_GetError());
+  // The GPU surface needs a real window system; SDL's framebuffer-only drivers won't do.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::string name = driver ? driver : "";
+  if (name != "x11" && name != "wayland" && name != "windows") {
+    SDL_Quit();
+    return "no window system is available" + (name.empty() ? std::string() : " (video driver '" + name + "')");
+  }
   uint32_t type = SDL_RegisterEvents(1);
   if (type == uint32_t(-1)) return std::string("no user event type is left");
   loop.user_event = type;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "entry.h"
+#include "support/support.h"
 #include "util/number.h"
 
 namespace {
@@ -78,4 +79,11 @@ TEST(Number, FloatGrammar) {
   }
   for (const char* t : {"nan", "NaN", "-nan"}) EXPECT_TRUE(std::isnan(parse_f64(t).value_or(0))) << t;
   EXPECT_FALSE(parse_f64("infinit"));
+}
+
+TEST(Entry, WindowModeWithoutDisplayIsFatal) {
+  auto r = test::run_child({test::kivran_binary(), "--after", "1"},
+                           {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}, 60);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Couldn't start the event loop: "), std::string::npos) << r.err;
 }
