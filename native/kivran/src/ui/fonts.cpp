@@ -1,0 +1,35 @@
+// Font files of the overlay: resource lookup, reading and the start-up failure messages.
+#include "ui/fonts.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "ui/atlas.h"
+#include "util/fatal.h"
+#include "util/resource.h"
+
+namespace ui {
+
+Font load_font(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<uint8_t> bytes;
+  bool ok = false;
+  if (file) {
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    ok = !file.bad();
+  }
+  std::error_code ec;
+  if (!ok || std::filesystem::is_directory(path, ec))
+    fatal("Missing font '" + path.string() + "': run " + project_dir("scripts/fetch-fonts").lexically_normal().string());
+  FontResult result = parse_font(std::move(bytes));
+  if (!result.font) fatal("Couldn't read font '" + path.string() + "': " + result.error);
+  return std::move(*result.font);
+}
+
+std::vector<Font> load_fonts() {
+  std::vector<Font> fonts;
+  for (const FontSpec& spec : kFontSpecs) fonts.push_back(load_font(resource(spec.path)));
+  return fonts;
+}
+
+}  // namespace ui

@@ -1,0 +1,218 @@
+// Glyph repertoire, blur, shelf packing, atlas layout and text metrics of the overlay fonts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "ui/atlas.h"
+#include "ui/fonts.h"
+#include "ui/metrics.h"
+#include "ui/repertoire.h"
+#include "util/resource.h"
+
+using namespace ui;
+
+namespace {
+const std::vector<Font>& fonts() {
+  static std::vector<Font> loaded = load_fonts();
+  return loaded;
+}
+const GlyphAtlas& atlas_at(double scale) {
+  static std::map<double, GlyphAtlas> built;
+  auto it = built.find(scale);
+  if (it == built.end()) it = built.emplace(scale, layout_atlas(fonts(), scale)).first;
+  return it->second;
+}
+}  // namespace
+
+TEST(Repertoire, Slots) {
+  struct Case {
+    char32_t c;
+    uint32_t slot;
+  } cases[] = {
+      {U' ', 0},       {U'?', 31},      {U'~', 94},      {0x00A0, 95},    {0x00FF, 190},   {0x201C, 191},
+      {0x201D, 192},   {0x2019, 193},   {0x2026, 194},   {0x2014, 195},   {0x2013, 196},   {0x7F, 31},
+      {0x9F, 31},      {0x1F, 31},      {0x0100, 31},    {0x2018, 31},    {0x1F600, 31},   {0, 31},
+  };
+  for (const auto& c : cases) EXPECT_EQ(slot_of(c.c), c.slot) << std::hex << static_cast<uint32_t>(c.c);
+  for (uint32_t slot = 0; slot < kSlotCount; slot++) EXPECT_EQ(slot_of(slot_char(slot)), slot);
+}
+
+TEST(Repertoire, Utf8Decoding) {
+  std::string text = "a\xC3\xA9\xE2\x80\x94\xF0\x9F\x98\x80\xC3";  // a é — 😀 and a cut-off lead byte
+  std::vector<char32_t> got;
+  size_t i = 0;
+  while (i < text.size()) got.push_back(next_utf8(text.data(), text.size(), i));
+  EXPECT_EQ(got, (std::vector<char32_t>{U'a', 0xE9, 0x2014, 0x1F600, 0xFFFD}));
+}
+
+TEST(Blur, SeparableGaussianWithMargin) {
+  AtlasBitmap dot;
+  dot.width = dot.height = 1;
+  dot.offset_x = 2;
+  dot.offset_y = -9;
+  dot.advance = 5.5f;
+  dot.pixels = {255};
+  AtlasBitmap same = blur_bitmap(dot, 0.0);
+  EXPECT_EQ(same.pixels, dot.pixels);
+  EXPECT_EQ(same.offset_x, 2);
+
+  AtlasBitmap blurred = blur_bitmap(dot, 1.0);  // margin ceil(3) = 3
+  ASSERT_EQ(blurred.width, 7u);
+  ASSERT_EQ(blurred.height, 7u);
+  EXPECT_EQ(blurred.offset_x, -1);
+  EXPECT_EQ(blurred.offset_y, -12);
+  EXPECT_EQ(blurred.advance, 5.5f);
+  double g = 0;
+  for (int k = -3; k <= 3; k++) g += std::exp(-k * k / 2.0);
+  for (int y = 0; y < 7; y++)
+    for (int x = 0; x < 7; x++) {
+      double want = 255.0 * std::exp(-(x - 3) * (x - 3) / 2.0) * std::exp(-(y - 3) * (y - 3) / 2.0) / (g * g);
+      EXPECT_EQ(blurred.pixels[y * 7 + x], static_cast<uint8_t>(std::round(want))) << x << "," << y;
+    }
+  // An empty glyph still grows by the margin.
+  AtlasBitmap empty;
+  AtlasBitmap grown = blur_bitmap(empty, 2.5);  // margin ceil(7.5) = 8
+  EXPECT_EQ(grown.width, 16u);
+  EXPECT_EQ(grown.height, 16u);
+}
+
+TEST(ShelfPacker, RowsAndOverflow) {
+  std::vector<std::array<uint32_t, 2>> sizes = {{3, 2}, {3, 4}, {3, 1}, {0, 0}, {2, 2}};
+  auto places = pack_shelves(sizes, 10);
+  ASSERT_EQ(places.size(), sizes.size());
+  EXPECT_EQ(places[0].x, 1u);
+  EXPECT_EQ(places[0].y, 1u);
+  EXPECT_EQ(places[1].x, 5u);  // one empty texel after the first box
+  EXPECT_EQ(places[1].y, 1u);
+  EXPECT_EQ(places[2].x, 1u);  // 9 + 3 + 1 > 10: a new row below the tallest box
+  EXPECT_EQ(places[2].y, 6u);
+  EXPECT_EQ(places[3].x, 5u);  // a zero-size box still moves the pen by one texel
+  EXPECT_EQ(places[4].x, 6u);
+  EXPECT_EQ(places[4].y, 6u);
+  EXPECT_TRUE(pack_shelves(std::vector<std::array<uint32_t, 2>>{{3, 8}, {3, 8}, {3, 8}}, 10).empty());
+  EXPECT_EQ(pack_shelves(std::vector<std::array<uint32_t, 2>>{{8, 8}}, 10).size(), 1u);
+  EXPECT_TRUE(pack_shelves(std::vector<std::array<uint32_t, 2>>{{9, 1}}, 10).empty());
+}
+
+TEST(Atlas, SideByScale) {
+  EXPECT_EQ(atlas_at(1.0).side, 1024u);
+  EXPECT_EQ(atlas_at(1.5).side, 1024u);
+  EXPECT_EQ(atlas_at(2.0).side, 2048u);
+  for (double scale : {1.0, 1.5, 2.0}) {
+    const GlyphAtlas& a = atlas_at(scale);
+    EXPECT_EQ(a.scale, scale);
+    ASSERT_EQ(a.glyphs.size(), 2u);
+    EXPECT_EQ(a.glyphs[0].size(), 1u);
+    EXPECT_EQ(a.glyphs[1].size(), 4u);
+    EXPECT_EQ(a.pixels.size(), static_cast<size_t>(a.side) * a.side);
+    // Line metrics stay at the nominal size whatever the scale.
+    EXPECT_EQ(a.ascent, atlas_at(1.0).ascent);
+    EXPECT_EQ(a.descent, atlas_at(1.0).descent);
+  }
+  const GlyphAtlas& a = atlas_at(1.0);
+  EXPECT_GT(a.ascent[0], 10.0);
+  EXPECT_LT(a.ascent[0], 16.0);
+  EXPECT_GT(a.descent[0], 2.0);
+  EXPECT_GT(a.ascent[1], 8.0);
+  EXPECT_GT(a.descent[1], 1.0);
+}
+
+TEST(Atlas, LevelsAgainstRawGlyphs) {
+  const GlyphAtlas& a = atlas_at(1.0);
+  for (uint32_t font = 0; font < 2; font++) {
+    for (char32_t c : {U'A', U'g', U'\u00E7', U'\u2014'}) {
+      RasterGlyph raw = rasterize(fonts()[font], glyph_index(fonts()[font], c), kFontSpecs[font].size);
+      const GlyphEntry& e = a.glyphs[font][0][slot_of(c)];
+      EXPECT_EQ(e.width, raw.width);
+      EXPECT_EQ(e.height, raw.height);
+      EXPECT_EQ(e.offset_x, raw.xmin);
+      EXPECT_EQ(e.offset_y, -(raw.ymin + static_cast<int32_t>(raw.height)));
+      EXPECT_EQ(e.advance, raw.advance);
+      // The bitmap sits at its rectangle in the image.
+      uint32_t x0 = static_cast<uint32_t>(std::lround(e.u_min * a.side));
+      uint32_t y0 = static_cast<uint32_t>(std::lround(e.v_min * a.side));
+      EXPECT_EQ(static_cast<uint32_t>(std::lround(e.u_max * a.side)), x0 + raw.width);
+      for (uint32_t y = 0; y < raw.height; y++)
+        for (uint32_t x = 0; x < raw.width; x++)
+          ASSERT_EQ(a.pixels[(y0 + y) * a.side + x0 + x], raw.bitmap[y * raw.width + x]);
+    }
+  }
+  // Level 3 of the poem font: radius 4, padded by ceil(3 * 4) = 12 on each side.
+  const GlyphEntry& sharp = a.glyphs[1][0][slot_of(U'M')];
+  const GlyphEntry& soft = a.glyphs[1][3][slot_of(U'M')];
+  EXPECT_EQ(soft.width, sharp.width + 24);
+  EXPECT_EQ(soft.height, sharp.height + 24);
+  EXPECT_EQ(soft.offset_x, sharp.offset_x - 12);
+  EXPECT_EQ(soft.offset_y, sharp.offset_y - 12);
+  EXPECT_EQ(soft.advance, sharp.advance);
+  // At scale 2 the same level is padded by ceil(3 * 8) = 24.
+  const GlyphAtlas& b = atlas_at(2.0);
+  EXPECT_EQ(b.glyphs[1][3][slot_of(U'M')].width, b.glyphs[1][0][slot_of(U'M')].width + 48);
+  // A space is empty at the sharp level.
+  EXPECT_EQ(a.glyphs[0][0][0].width, 0);
+  EXPECT_GT(a.glyphs[0][0][0].advance, 0);
+}
+
+TEST(Atlas, EveryGlyphKeepsAnEmptyBorder) {
+  for (double scale : {1.0, 2.0}) {
+    const GlyphAtlas& a = atlas_at(scale);
+    struct Box {
+      long x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes;
+    for (const auto& font : a.glyphs)
+      for (const auto& level : font)
+        for (const GlyphEntry& e : level) {
+          if (e.width == 0 || e.height == 0) continue;
+          Box b{std::lround(e.u_min * a.side), std::lround(e.v_min * a.side), std::lround(e.u_max * a.side),
+                std::lround(e.v_max * a.side)};
+          ASSERT_GE(b.x0, 1);
+          ASSERT_GE(b.y0, 1);
+          ASSERT_LE(b.x1, static_cast<long>(a.side) - 1);
+          ASSERT_LE(b.y1, static_cast<long>(a.side) - 1);
+          boxes.push_back(b);
+        }
+    for (size_t i = 0; i < boxes.size(); i++)
+      for (size_t j = i + 1; j < boxes.size(); j++) {
+        const Box& p = boxes[i];
+        const Box& q = boxes[j];
+        bool apart = p.x1 + 1 <= q.x0 || q.x1 + 1 <= p.x0 || p.y1 + 1 <= q.y0 || q.y1 + 1 <= p.y0;
+        ASSERT_TRUE(apart) << "boxes " << i << " and " << j << " at scale " << scale;
+      }
+  }
+}
+
+TEST(Metrics, AdvanceKerningAndMeasure) {
+  const GlyphAtlas& a = atlas_at(1.0);
+  const GlyphAtlas& b = atlas_at(2.0);
+  for (uint32_t font = 0; font < 2; font++) {
+    double adv = a.glyphs[font][0][slot_of(U'A')].advance / 1.0 - 0.2;
+    EXPECT_DOUBLE_EQ(advance_of(a, font, U'A'), adv);
+    EXPECT_NEAR(advance_of(b, font, U'A'), adv, 1e-3);                  // logical, whatever the scale
+    EXPECT_EQ(advance_of(a, font, 0x2603), advance_of(a, font, U'?'));  // outside the repertoire
+    EXPECT_EQ(measure_text(fonts(), a, font, ""), 0.0);
+    struct One {
+      const char* text;
+      char32_t c;
+    } ones[] = {{"A", U'A'}, {"g", U'g'}, {"\xC3\xA3", 0xE3}, {"?", U'?'}, {"\xE2\x98\x83", 0x2603}};
+    for (const One& one : ones) EXPECT_DOUBLE_EQ(measure_text(fonts(), a, font, one.text), advance_of(a, font, one.c));
+    EXPECT_EQ(kerning_of(fonts(), a, font, std::nullopt, U'V'), 0.0f);
+
+    float av = kerning_of(fonts(), a, font, U'A', U'V');
+    double want = advance_of(a, font, U'A') + advance_of(a, font, U'V') + av / 1.0;
+    EXPECT_DOUBLE_EQ(measure_text(fonts(), a, font, "AV"), want);
+    if (fonts()[font].has_kerning) {
+      auto pair = kerning_pair(fonts()[font], glyph_index(fonts()[font], U'A'), glyph_index(fonts()[font], U'V'));
+      if (pair) {
+        EXPECT_LT(av, 0.0f);
+        EXPECT_FLOAT_EQ(av, *pair * static_cast<float>(kFontSpecs[font].size) / fonts()[font].units_per_em);
+        EXPECT_FLOAT_EQ(kerning_of(fonts(), b, font, U'A', U'V'), 2.0f * av);  // physical pixels
+      }
+    } else {
+      EXPECT_EQ(av, 0.0f);
+    }
+    // Characters without a slot kern as "?".
+    EXPECT_DOUBLE_EQ(measure_text(fonts(), a, font, "A\xE2\x98\x83"), measure_text(fonts(), a, font, "A?"));
+  }
+}
