@@ -75,7 +75,7 @@ std::optional<Mat4> mat4_inverse(const Mat4& m) {
   return out;
 }
 
-Camera Camera::make() {
+Camera Camera::create() {
   Camera c;
   c.set_aspect(1.0);
   return c;
@@ -115,7 +115,7 @@ void Camera::look_at(Vec3 e, Vec3 target) {
   viewProjection = mat4_mul(projection, view);
 }
 
-CameraBasis CameraBasis::make() {
+CameraBasis CameraBasis::create() {
   CameraBasis b;
   b.tanHalfFov = std::tan(settings::current().field_of_view * std::numbers::pi / 360.0);
   return b;

@@ -42,7 +42,7 @@ struct Camera {
   Vec3 eye{};
 
   // A camera as set_aspect(1.0) leaves it: identity view, eye at the origin.
-  static Camera make();
+  static Camera create();
   void set_aspect(double aspect);
   void look_at(Vec3 eye, Vec3 target);
 };
@@ -62,7 +62,7 @@ struct CameraBasis {
   Vec3 up{0.0, 1.0, 0.0};
 
   // The canvas's starting basis: tanHalfFov from the field-of-view setting.
-  static CameraBasis make();
+  static CameraBasis create();
   // Depth and screen position of q, or none unless q lies more than 0.1 in front of the eye.
   std::optional<ScreenPoint> project(Vec3 q) const;
 };

@@ -7,7 +7,9 @@
 
 #include "canvas/camera.h"
 
+namespace gpu {
 struct RenderTarget;
+}
 struct Fluid;
 
 // Follows the analysis's kick count: 1.0 at a kick, then halving every 0.12 s.
@@ -27,13 +29,13 @@ struct SceneView {
   double open = 0.0;
   double presence = 0.0;
   Vec3 eye{};  // the journey's un-swayed eye, in the current scene's coordinates
-  const RenderTarget* nextTarget = nullptr;
+  const gpu::RenderTarget* nextTarget = nullptr;
 };
 
 // What the composite receives each frame.
 struct CompositeInput {
   const Fluid* fluid = nullptr;
-  const RenderTarget* sceneTarget = nullptr;
+  const gpu::RenderTarget* sceneTarget = nullptr;
   double dt = 0.0;
   double envelope = 0.0;
   double key = 1.0;

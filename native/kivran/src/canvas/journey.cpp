@@ -14,7 +14,7 @@ double smoothstep01(double x) {
 }
 }  // namespace
 
-Journey Journey::make(std::vector<PathSpec> s) {
+Journey Journey::create(std::vector<PathSpec> s) {
   Journey j;
   j.specs = std::move(s);
   j.starts.reserve(j.specs.size());

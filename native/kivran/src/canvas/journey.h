@@ -39,7 +39,7 @@ struct Journey {
   Vec3 eye{};
 
   // Already updated once at distance 0 with snapping.
-  static Journey make(std::vector<PathSpec> specs);
+  static Journey create(std::vector<PathSpec> specs);
   // pointer: normalised device coordinates, already scaled by the motion factor.
   void update(double target, double dt, double pointerX, double pointerY, bool snap);
   Vec3 sample(double x) const;

@@ -23,7 +23,7 @@ void expect_mat_near(const Mat4& a, const Mat4& b, float tol) {
 }  // namespace
 
 TEST(Journey, StartsAndTotal) {
-  Journey j = Journey::make(specs());
+  Journey j = Journey::create(specs());
   ASSERT_EQ(j.starts.size(), 11u);
   EXPECT_EQ(j.starts[0], 0.0);
   EXPECT_EQ(j.starts[1], 50.0);
@@ -31,7 +31,7 @@ TEST(Journey, StartsAndTotal) {
   double sum = 0;
   for (double l : kLengths) sum += l;
   EXPECT_EQ(j.total, sum);
-  // make() updates once at distance 0 with snapping.
+  // create() updates once at distance 0 with snapping.
   EXPECT_EQ(j.position, 0.0);
   EXPECT_EQ(j.segment, 0u);
   EXPECT_NEAR(j.eye.y, 1.15, 1e-12);
@@ -39,7 +39,7 @@ TEST(Journey, StartsAndTotal) {
 }
 
 TEST(Journey, SegmentAt) {
-  Journey j = Journey::make(specs());
+  Journey j = Journey::create(specs());
   struct Case {
     double x;
     size_t index;
@@ -60,7 +60,7 @@ TEST(Journey, SegmentAt) {
 }
 
 TEST(Journey, LoopWrapKeepsSceneCoordinates) {
-  Journey j = Journey::make(specs());
+  Journey j = Journey::create(specs());
   j.update(j.total + 1.0, 0.0, 0.0, 0.0, true);
   EXPECT_EQ(j.segment, 0u);
   EXPECT_DOUBLE_EQ(j.segmentBase, j.total);
@@ -77,7 +77,7 @@ TEST(Journey, LoopWrapKeepsSceneCoordinates) {
 }
 
 TEST(Journey, SampleVanishesAtBothEndsOfEveryScene) {
-  Journey j = Journey::make(specs());
+  Journey j = Journey::create(specs());
   for (size_t i = 0; i < 11; ++i) {
     j.update(j.starts[i] + 1.0, 0.0, 0.0, 0.0, true);
     EXPECT_NEAR(j.sample(j.starts[i]).x, 0.0, 1e-12) << i;
@@ -93,7 +93,7 @@ TEST(Journey, SampleVanishesAtBothEndsOfEveryScene) {
 }
 
 TEST(Journey, LookAheadIntoNextScene) {
-  Journey j = Journey::make(specs());
+  Journey j = Journey::create(specs());
   // 6 units ahead of 47 lies in scene 1 (lookHeight 0.1, height 0.05).
   j.update(47.0, 0.0, 0.0, 0.0, true);
   EXPECT_EQ(j.segment, 0u);
@@ -110,7 +110,7 @@ TEST(Journey, LookAheadIntoNextScene) {
 }
 
 TEST(Journey, SmoothingFollowsTheTarget) {
-  Journey j = Journey::make(specs());
+  Journey j = Journey::create(specs());
   j.update(10.0, 0.1, 0.0, 0.0, false);
   EXPECT_NEAR(j.position, 10.0 * (1.0 - std::exp(-0.4)), 1e-12);
   // dt 0 moves nothing.
@@ -122,7 +122,7 @@ TEST(Journey, SmoothingFollowsTheTarget) {
 }
 
 TEST(Journey, PortalApproach) {
-  Journey j = Journey::make(specs());
+  Journey j = Journey::create(specs());
   std::vector<std::string_view> names = {"Cave", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"};
   struct Case {
     double rem, a;
@@ -137,7 +137,7 @@ TEST(Journey, PortalApproach) {
 }
 
 TEST(Camera, ProjectionNumbers) {
-  Camera c = Camera::make();
+  Camera c = Camera::create();
   c.set_aspect(2.0);
   EXPECT_EQ(c.projection[0], static_cast<float>(1.0722534602547793));
   EXPECT_EQ(c.projection[5], static_cast<float>(2.1445069205095586));
@@ -150,7 +150,7 @@ TEST(Camera, ProjectionNumbers) {
 }
 
 TEST(Camera, LookAtBuildsAnInvertibleFrame) {
-  Camera c = Camera::make();
+  Camera c = Camera::create();
   c.set_aspect(1.5);
   c.look_at({1, 2, 3}, {1, 2, -7});
   // Looking along -z from (1, 2, 3): the view is a plain translation.
@@ -165,7 +165,7 @@ TEST(Camera, LookAtBuildsAnInvertibleFrame) {
 }
 
 TEST(Camera, LookAtItselfIsSingular) {
-  Camera c = Camera::make();
+  Camera c = Camera::create();
   c.look_at({2, 3, 4}, {2, 3, 4});
   EXPECT_EQ(c.view, mat4_identity());
   for (int i = 0; i < 12; ++i) EXPECT_EQ(c.cameraToScene[i], 0.0f) << i;
@@ -200,7 +200,7 @@ TEST(Mat4, InverseAndProduct) {
 }
 
 TEST(CameraBasis, ProjectNeedsMoreThanATenthInFront) {
-  CameraBasis b = CameraBasis::make();
+  CameraBasis b = CameraBasis::create();
   EXPECT_DOUBLE_EQ(b.tanHalfFov, std::tan(50.0 * M_PI / 360.0));
   EXPECT_FALSE(b.project({0, 0, -0.1}).has_value());
   EXPECT_FALSE(b.project({0, 0, 1}).has_value());
@@ -219,11 +219,11 @@ TEST(CameraBasis, ProjectNeedsMoreThanATenthInFront) {
 }
 
 TEST(UpdateCamera, SwayMovesTheCameraButNotTheBasis) {
-  Journey j = Journey::make(specs());
+  Journey j = Journey::create(specs());
   j.update(20.0, 0.0, 0.0, 0.0, true);
-  Camera c = Camera::make();
+  Camera c = Camera::create();
   c.set_aspect(16.0 / 9.0);
-  CameraBasis b = CameraBasis::make();
+  CameraBasis b = CameraBasis::create();
   update_camera(c, b, j, 1.0, 7.0);
   const double A = 0.045;
   Vec3 sway{A * std::sin(0.31 * 7) + 0.3 * A * std::sin(0.83 * 7), 0.6 * A * std::sin(0.47 * 7 + 1.3), 0};

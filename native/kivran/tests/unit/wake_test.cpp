@@ -8,7 +8,7 @@
 
 namespace {
 CameraBasis basis() {
-  CameraBasis b = CameraBasis::make();
+  CameraBasis b = CameraBasis::create();
   b.aspect = 16.0 / 9.0;
   return b;
 }
