@@ -66,7 +66,7 @@ TEST(CanvasPlan, ResidencyKeepsCurrentNextAndPrevious) {
 
 namespace {
 CameraBasis basis_at(Vec3 eye) {
-  CameraBasis b = CameraBasis::make();
+  CameraBasis b = CameraBasis::create();
   b.aspect = 16.0 / 9.0;
   b.eye = eye;
   return b;
