@@ -1,0 +1,38 @@
+// Full-screen passes: uniforms, a cached bind group and one triangle per render.
+#include "gpu/pass.h"
+
+#include <string>
+
+#include "gpu/gpu.h"
+#include "gpu/resources.h"
+
+namespace gpu {
+
+Pass Pass::create(SharedProgram program, std::string_view label) {
+  Pass pass;
+  pass.uniforms = UniformBuffer::create(program->shader, std::string(label) + "-uniforms");
+  pass.program = std::move(program);
+  return pass;
+}
+
+BindGroup Pass::bind(std::span<const Binding> entries) const {
+  std::vector<Binding> all(entries.begin(), entries.end());
+  all.push_back(Binding::of("uniforms", uniforms.buffer.get()));
+  BindGroupLayout layout = bind_group_layout(program->pipeline.get(), 0);
+  return create_bind_group(*program->shader, layout.get(), all, program->shader->label);
+}
+
+void Pass::rebind(std::span<const Binding> entries) { bind_group = bind(entries); }
+
+void Pass::render(WGPUCommandEncoder encoder, WGPUTextureView view, const UniformSet& set, bool clear) {
+  if (!bind_group) return;
+  uniforms.apply(set);
+  uniforms.upload();
+  ColorTarget color{view, std::nullopt};
+  if (clear) color.clear = WGPUColor{0, 0, 0, 1};
+  RenderPassEncoder pass = begin_render_pass(encoder, color);
+  draw_fullscreen(pass.get(), program->pipeline.get(), bind_group.get());
+  wgpuRenderPassEncoderEnd(pass.get());
+}
+
+}  // namespace gpu

@@ -1,0 +1,211 @@
+// Shader files with their includes, and compilation into a validated module with reflection.
+#include "gpu/shader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+#include "gpu/gpu.h"
+#include "util/fatal.h"
+#include "util/resource.h"
+
+namespace gpu {
+
+const UniformMember* ShaderInfo::member(std::string_view name) const {
+  for (const auto& m : members)
+    if (m.name == name) return &m;
+  return nullptr;
+}
+
+const ShaderResource* ShaderInfo::resource(std::string_view name) const {
+  for (const auto& r : resources)
+    if (r.name == name) return &r;
+  return nullptr;
+}
+
+bool ShaderInfo::uses(uint32_t binding) const { return std::find(used.begin(), used.end(), binding) != used.end(); }
+
+namespace {
+
+bool valid_utf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = s[i];
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (size_t k = 1; k < n; ++k) {
+      unsigned char cc = s[i + k];
+      if ((cc >> 6) != 2) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += n;
+  }
+  return true;
+}
+
+std::optional<std::string> read_text(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad() || !valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+std::filesystem::path shader_folder() {
+  if (const char* env = std::getenv("KIVRAN_SHADERS")) return std::filesystem::path(env);
+  return resource("shaders");
+}
+
+std::string load_shader(std::string_view name) {
+  std::filesystem::path path = join_normalized(shader_folder(), name);
+  std::vector<std::filesystem::path> seen{path};
+  std::string output;
+  preprocess_shader(output, path, seen);
+  return output;
+}
+
+void preprocess_shader(std::string& output, const std::filesystem::path& path,
+                       std::vector<std::filesystem::path>& seen) {
+  std::optional<std::string> text = read_text(path);
+  if (!text) fatal("Couldn't read shader '" + path.string() + "'");
+  std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    std::string_view line = end == std::string_view::npos ? rest : rest.substr(0, end + 1);
+    rest.remove_prefix(line.size());
+    size_t blanks = line.find_first_not_of(" \t");
+    std::string_view body = blanks == std::string_view::npos ? std::string_view() : line.substr(blanks);
+    if (body.size() >= 8 && body.substr(0, 8) == "#include") {
+      std::string_view after = body.substr(8);
+      size_t first = after.find('"');
+      size_t second = first == std::string_view::npos ? first : after.find('"', first + 1);
+      if (second == std::string_view::npos) fatal("Malformed #include in '" + path.string() + "'");
+      std::string_view name = after.substr(first + 1, second - first - 1);
+      std::filesystem::path included = join_normalized(folder, name);
+      if (std::find(seen.begin(), seen.end(), included) != seen.end()) continue;
+      seen.push_back(included);
+      preprocess_shader(output, included, seen);
+      output += '\n';
+      continue;
+    }
+    output.append(line);
+  }
+}
+
+namespace {
+
+struct ScopeAnswer {
+  bool done = false;
+  bool failed = false;
+  std::string message;
+};
+
+void scope_popped(WGPUPopErrorScopeStatus status, WGPUErrorType type, WGPUStringView message, void* user, void*) {
+  auto* answer = static_cast<ScopeAnswer*>(user);
+  answer->failed = status == WGPUPopErrorScopeStatus_Success && type != WGPUErrorType_NoError;
+  answer->message = std::string(text_of(message));
+  answer->done = true;
+}
+
+struct InfoAnswer {
+  bool done = false;
+  std::vector<WgslDiagnostic> errors;
+  std::vector<std::string> notes;
+};
+
+void info_received(WGPUCompilationInfoRequestStatus status, const WGPUCompilationInfo* info, void* user, void* src) {
+  auto* answer = static_cast<InfoAnswer*>(user);
+  const std::string_view source = *static_cast<const std::string_view*>(src);
+  if (status == WGPUCompilationInfoRequestStatus_Success && info) {
+    for (size_t i = 0; i < info->messageCount; ++i) {
+      const WGPUCompilationMessage& m = info->messages[i];
+      std::string text(text_of(m.message));
+      if (m.type == WGPUCompilationMessageType_Error) {
+        WgslDiagnostic d;
+        if (m.lineNum > 0) {
+          d.line = uint32_t(m.lineNum);
+          d.column = uint32_t(std::max<uint64_t>(1, m.linePos));
+          d.length = uint32_t(std::max<uint64_t>(1, m.length));
+        } else {
+          d = diagnostic_at_offset(source, size_t(m.offset), size_t(m.length), "");
+        }
+        d.message = text;
+        answer->errors.push_back(std::move(d));
+      } else if (m.type == WGPUCompilationMessageType_Info) {
+        answer->notes.push_back(text);
+      }
+    }
+  }
+  answer->done = true;
+}
+
+}  // namespace
+
+Shader compile_shader(std::string_view label, std::string_view source) {
+  const Gpu& context = gpu();
+  WgslParse parsed = reflect_wgsl(source);
+  if (!parsed.reflection)
+    fatal("Couldn't compile '" + std::string(label) + "':\n" + render_diagnostic(source, parsed.error));
+
+  auto info = std::make_shared<ShaderInfo>();
+  info->label = std::string(label);
+  info->members = std::move(parsed.reflection->members);
+  info->resources = std::move(parsed.reflection->resources);
+  info->used = std::move(parsed.reflection->used);
+  info->uniform_size = parsed.reflection->uniform_size;
+
+  WGPUShaderSourceWGSL wgsl{};
+  wgsl.chain.sType = WGPUSType_ShaderSourceWGSL;
+  wgsl.code = sv(source);
+  WGPUShaderModuleDescriptor descriptor{};
+  descriptor.nextInChain = &wgsl.chain;
+  descriptor.label = sv(info->label);
+  wgpuDevicePushErrorScope(context.device, WGPUErrorFilter_Validation);
+  info->module = ShaderModule(wgpuDeviceCreateShaderModule(context.device, &descriptor));
+  ScopeAnswer scope;
+  WGPUPopErrorScopeCallbackInfo pop{};
+  pop.mode = WGPUCallbackMode_AllowProcessEvents;
+  pop.callback = scope_popped;
+  pop.userdata1 = &scope;
+  wgpuDevicePopErrorScope(context.device, pop);
+  wait_for(context.instance, scope.done);
+
+  if (scope.failed) {
+    InfoAnswer answer;
+    WGPUCompilationInfoCallbackInfo request{};
+    request.mode = WGPUCallbackMode_AllowProcessEvents;
+    request.callback = info_received;
+    request.userdata1 = &answer;
+    request.userdata2 = &source;
+    wgpuShaderModuleGetCompilationInfo(info->module.get(), request);
+    wait_for(context.instance, answer.done);
+    std::string rendered;
+    if (answer.errors.empty()) {
+      WgslDiagnostic d;
+      d.message = scope.message;
+      answer.errors.push_back(d);
+    }
+    for (size_t i = 0; i < answer.errors.size(); ++i) {
+      if (i == 0) answer.errors[i].notes = answer.notes;
+      rendered += render_diagnostic(source, answer.errors[i]);
+    }
+    fatal("Couldn't validate '" + std::string(label) + "':\n" + rendered);
+  }
+  return info;
+}
+
+Shader load_and_compile(std::string_view name) { return compile_shader(name, load_shader(name)); }
+
+}  // namespace gpu

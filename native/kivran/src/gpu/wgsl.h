@@ -1,0 +1,65 @@
+// A small WGSL reader for reflection: the layout of the struct `Uniforms` by the WGSL memory
+// layout rules, the resources of bind group 0 and the bindings each entry point reaches, and a
+// renderer for diagnostics in the usual compiler layout. It needs no GPU.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gpu {
+
+struct UniformMember {
+  std::string name;
+  uint32_t offset = 0;  // bytes from the start of the struct
+  uint32_t size = 0;    // bytes of the member's type
+};
+
+struct ShaderResource {
+  std::string name;
+  uint32_t binding = 0;
+};
+
+struct EntryPoint {
+  std::string name;
+  std::string stage;  // "vertex", "fragment" or "compute"
+};
+
+struct WgslReflection {
+  std::vector<UniformMember> members;
+  uint32_t uniform_size = 0;
+  std::vector<ShaderResource> resources;
+  std::vector<EntryPoint> entry_points;
+  std::vector<uint32_t> used;
+};
+
+// One message about a place in a source text; line and column count from 1, length in bytes.
+struct WgslDiagnostic {
+  std::string severity = "error";
+  std::string message;
+  uint32_t line = 1;
+  uint32_t column = 1;
+  uint32_t length = 1;
+  std::string label;               // text after the carets (may be empty)
+  std::vector<std::string> notes;  // "= note: ..." lines
+};
+
+struct WgslParse {
+  std::optional<WgslReflection> reflection;  // set when the text parsed
+  WgslDiagnostic error;                      // otherwise why not
+};
+
+WgslParse reflect_wgsl(std::string_view source);
+
+// Renders a diagnostic for a source named `file_name` (plain text, no colour):
+//   error: message
+//     ┌─ wgsl:3:7
+//     │
+//   3 │     let x: f32 = 1u;
+//     │       ^ label
+WgslDiagnostic diagnostic_at_offset(std::string_view source, size_t offset, size_t length, std::string message);
+std::string render_diagnostic(std::string_view source, const WgslDiagnostic& diagnostic,
+                              std::string_view file_name = "wgsl");
+
+}  // namespace gpu

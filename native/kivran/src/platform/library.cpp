@@ -1,0 +1,23 @@
+// Run-time loading of shared libraries: dlopen on Linux, LoadLibraryA on Windows.
+#include "platform/library.h"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace platform {
+
+#ifdef _WIN32
+void* open_library(const std::string& name) { return reinterpret_cast<void*>(LoadLibraryA(name.c_str())); }
+void* library_symbol(void* library, const char* name) {
+  return library ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name)) : nullptr;
+}
+#else
+void* open_library(const std::string& name) { return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL); }
+void* library_symbol(void* library, const char* name) { return library ? dlsym(library, name) : nullptr; }
+#endif
+
+}  // namespace platform
