@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "app_surface.h"
 #include "frame.h"
 #include "platform/window.h"
 
@@ -172,4 +173,13 @@ TEST(Window, CentredPositionTable) {
     platform::Point p = platform::centred_position(c.monitor, c.outer);
     EXPECT_EQ(p, c.expected) << c.monitor.x << "," << c.monitor.y << " " << c.outer.width;
   }
+}
+
+TEST(Surface, ScreenshotPixelsAreOpaqueRgba) {
+  std::vector<uint8_t> bgra = {10, 20, 30, 0, 1, 2, 3, 128, 200, 100, 50, 255};
+  to_opaque_rgba(bgra, true);
+  EXPECT_EQ(bgra, (std::vector<uint8_t>{30, 20, 10, 255, 3, 2, 1, 255, 50, 100, 200, 255}));
+  std::vector<uint8_t> rgba = {10, 20, 30, 0, 1, 2, 3, 7};
+  to_opaque_rgba(rgba, false);
+  EXPECT_EQ(rgba, (std::vector<uint8_t>{10, 20, 30, 255, 1, 2, 3, 255}));
 }
