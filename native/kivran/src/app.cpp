@@ -54,12 +54,17 @@ void App::resumed(platform::EventLoop& loop) {
 
   platform::Size inner = platform::inner_size(window);
   SurfaceTarget target = SurfaceTarget::create(std::move(*surface), inner.width, inner.height);
+  double motion = reduced_motion ? 0.35 : 1.0;
+  double scale = platform::scale_factor(window);
   double start = seconds();
   platform::focus(window);
+  ui::Interface interface = ui::Interface::create(motion);
 
   auto r = std::make_unique<Running>();
   r->window = std::move(window);
   r->surface_target = std::move(target);
+  r->interface = std::move(interface);
+  r->scrub.viewport_height = double(inner.height) / scale;
   r->last_frame = start;
   r->start_time = start;
   running = std::move(r);
@@ -73,7 +78,11 @@ void App::window_event(platform::EventLoop& loop, const platform::WindowEvent& e
     case platform::WindowEventKind::Occluded: running->occluded = event.occluded; break;
     default: break;
   }
-  if (event.kind == platform::WindowEventKind::CloseRequested) platform::exit_loop(loop);
+  Running& r = *running;
+  ui::EventOutcome out =
+      r.interface.handle_event(event, r.wake, r.scrub, false, platform::metrics(r.window), seconds());
+  if (out.open) ui::open_link(ui::link_target(*out.open));
+  if (!out.keep_running) platform::exit_loop(loop);
 }
 
 void App::resize() {
@@ -82,6 +91,7 @@ void App::resize() {
   if (s.width == 0 || s.height == 0) return;
   if (s.width == r.surface_target.width && s.height == r.surface_target.height) return;
   r.surface_target.reconfigure(s.width, s.height);
+  r.scrub.viewport_height = double(s.height) / platform::scale_factor(r.window);
 }
 
 void App::steer_audio(double dt) {}  // the sound arrives with the player
@@ -114,6 +124,7 @@ void App::about_to_wait(platform::EventLoop& loop) {
   double interval = now - r.last_frame;
   r.last_frame = now;
   double dt = frame::capped_dt(interval);
+  platform::set_cursor(r.window, r.interface.frame(dt, 0, 0, r.scrub, false, false));
 
   if (platform::is_minimized(r.window)) {
     if (!r.hidden) r.hidden = true;
@@ -143,6 +154,7 @@ void App::about_to_wait(platform::EventLoop& loop) {
     no_frame(loop, now, dt, frame::no_frame_retry);
     return;
   }
+  frame::fling(r.scrub.position, r.scrub.velocity, r.scrub.dragging, dt);
 
   bool end_after = false;
   if (screenshot && frame::screenshot_due(now, r.start_time, after)) {

@@ -10,12 +10,18 @@
 #include "entry.h"
 #include "platform/event_loop.h"
 #include "platform/window.h"
+#include "canvas/wake.h"
+#include "ui/interface.h"
+#include "ui/scrub.h"
 
 // The interactive state. Members are destroyed in reverse order of declaration, so the window
 // is declared first (released last) and the interface last (released first).
 struct Running {
   platform::Window window;
   SurfaceTarget surface_target;
+  PointerWake wake;
+  ui::Interface interface;
+  Scrub scrub;
   std::string last_scene_name;
   double crossing_cooldown = 0.0;
   double last_frame = 0.0;
