@@ -56,6 +56,9 @@ uint32_t prewarm_steps(double seconds);
 
 using Rgb = Vec3;
 
+// Writes projectionMatrix, viewMatrix, modelMatrix and resolution by name.
+void write_view_matrices(gpu::UniformBuffer& u, const Camera& camera, const Mat4& model, float width, float height);
+
 struct Particles {
   std::string label;
   gpu::UniformBuffer simulateUniforms;

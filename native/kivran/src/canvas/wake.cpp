@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "settings.h"
+
 namespace {
 // x moved toward target at rate r over dt.
 double approach(double x, double target, double rate, double dt) {
@@ -65,4 +67,38 @@ void PointerWake::update(double dt, const CameraBasis& basis, double motion) {
     }
     slots[oldest] = {0.0, rayDirection, velocity, presence * speed};
   }
+}
+
+void PointerWake::uniforms(gpu::UniformSet& set, double zOffset, const CameraBasis& basis) const {
+  const Settings cfg = settings::current();
+  const double dragScale = cfg.pointer_drag_scale;
+  set.vec4("uPointerDirection", rayDirection.x, rayDirection.y, rayDirection.z, cfg.pointer_direction_w)
+      .vec4("uPointerDrag", velocity.x * dragScale, velocity.y * dragScale, velocity.z * dragScale, drag * dragScale)
+      .vec4("uPointerOrigin", basis.eye.x, basis.eye.y, basis.eye.z + zOffset, presence)
+      .vec4("uPulse", pulseDirection.x, pulseDirection.y, pulseDirection.z, pulseAge);
+  std::array<float, kSlots * 8> wake;
+  const double strengthScale = dragScale * cfg.wake_strength_scale;
+  for (int i = 0; i < kSlots; ++i) {
+    const WakeSlot& s = slots[i];
+    const double v[8] = {s.direction.x, s.direction.y, s.direction.z, s.age,
+                         s.velocity.x,  s.velocity.y,  s.velocity.z,  s.strength * strengthScale};
+    for (int k = 0; k < 8; ++k) wake[i * 8 + k] = static_cast<float>(v[k]);
+  }
+  set.array("uWake", std::span<const float>(wake));
+}
+
+void camera_uniforms(gpu::UniformSet& set, const PointerWake& wake, const Camera& camera, const CameraBasis& basis,
+                     const FluidView& fluid, double zOffset) {
+  const Settings cfg = settings::current();
+  set.fields.clear();
+  set.values.clear();
+  wake.uniforms(set, zOffset, basis);
+  const Vec3 right = basis.right * (2.0 * basis.tanHalfFov * basis.aspect);
+  const Vec3 up = basis.up * (2.0 * basis.tanHalfFov);
+  const double strength = cfg.fluid_enabled && fluid.idle <= 5.0 ? cfg.fluid_strength : 0.0;
+  set.vec4("uCameraRight", right.x, right.y, right.z, 0.0)
+      .vec4("uCameraUp", up.x, up.y, up.z, 0.0)
+      .vec4("uFluid", fluid.texelX, fluid.texelY, strength, 0.0);
+  const Mat4 m = mat4_mul(camera.viewProjection, mat4_translation({0.0, 0.0, -zOffset}));
+  set.array("uViewProjection", std::span<const float>(m));
 }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "canvas/camera.h"
+#include "gpu/uniforms.h"
 
 struct WakeSlot {
   double age = 1.6;  // seconds since renewal, capped at 1.6 (spent)
@@ -36,7 +37,22 @@ struct PointerWake {
   bool click = false;
 
   void update(double dt, const CameraBasis& basis, double motion);
+  // Pushes uPointerDirection, uPointerDrag, uPointerOrigin, uPulse and uWake (128 floats).
+  void uniforms(gpu::UniformSet& set, double zOffset, const CameraBasis& basis) const;
 };
+
+// What the view set needs of the fluid: its grid texel size and its idle time in seconds.
+struct FluidView {
+  double texelX = 1.0;
+  double texelY = 1.0;
+  double idle = 0.0;
+};
+
+// The view set of one drawn scene: the wake's five uniforms, then uCameraRight, uCameraUp, uFluid
+// and uViewProjection (the camera's viewProjection x translation by (0, 0, -zOffset)). `set` is
+// emptied first and keeps its storage, so a set reused every frame allocates nothing.
+void camera_uniforms(gpu::UniformSet& set, const PointerWake& wake, const Camera& camera, const CameraBasis& basis,
+                     const FluidView& fluid, double zOffset);
 
 // The ray from the basis's eye through the screen point (x, y), normalised unless its length is 0.
 Vec3 wake_ray(const CameraBasis& basis, double x, double y);
