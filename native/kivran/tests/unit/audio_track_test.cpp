@@ -1,0 +1,210 @@
+// Track decoding, the set-once track cell and the resampler.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "audio/resampler.h"
+#include "audio/track.h"
+#include "support/support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path fixture(const char* name) { return fs::path(KIVRAN_TEST_DATA) / "audio" / name; }
+
+const Track& expect_track(const std::variant<Track, std::string>& result) {
+  if (auto* message = std::get_if<std::string>(&result)) ADD_FAILURE() << *message;
+  return std::get<Track>(result);
+}
+
+TEST(LoadTrack, MonoFileGivesEqualChannels) {
+  auto result = load_track(fixture("mono-48k.mp3"));
+  ASSERT_TRUE(std::holds_alternative<Track>(result));
+  const Track& t = expect_track(result);
+  EXPECT_EQ(t.sample_rate, 48000.0);
+  EXPECT_EQ(t.samples.size(), 2 * t.frames);
+  EXPECT_GT(t.frames, 14000u);  // 0.3 s plus the coder's delay and padding
+  float peak = 0.0f;
+  for (size_t i = 0; i < t.frames; i++) {
+    ASSERT_EQ(t.samples[2 * i], t.samples[2 * i + 1]);
+    peak = std::max(peak, std::fabs(t.samples[2 * i]));
+  }
+  EXPECT_GT(peak, 0.3f);
+}
+
+TEST(LoadTrack, StereoFileKeepsItsOwnRate) {
+  auto result = load_track(fixture("stereo-44k.mp3"));
+  ASSERT_TRUE(std::holds_alternative<Track>(result));
+  const Track& t = expect_track(result);
+  EXPECT_EQ(t.sample_rate, 44100.0);
+  bool differ = false;
+  for (size_t i = 0; i < t.frames; i++) differ |= t.samples[2 * i] != t.samples[2 * i + 1];
+  EXPECT_TRUE(differ);
+}
+
+TEST(LoadTrack, RateOfTheLastBufferWins) {
+  auto result = load_track(fixture("rates-44k-then-48k.mp3"));
+  ASSERT_TRUE(std::holds_alternative<Track>(result));
+  const Track& t = expect_track(result);
+  EXPECT_EQ(t.sample_rate, 48000.0);
+  auto first = load_track(fixture("stereo-44k.mp3"));
+  EXPECT_GT(t.frames, std::get<Track>(first).frames);  // both parts are kept
+}
+
+TEST(LoadTrack, FailuresNameThePath) {
+  test::TempDir dir;
+  fs::path missing = dir.path / "missing.mp3";
+  fs::path text = dir.path / "notes.mp3";
+  std::ofstream(text) << "These are not the sounds you are looking for.\n";
+  fs::path empty = dir.path / "empty.mp3";
+  std::ofstream(empty).flush();
+  struct Case {
+    fs::path path;
+    std::string message;
+  } cases[] = {
+      {missing, "Couldn't open '" + missing.string() + "'."},
+      {dir.path, "Couldn't open '" + dir.path.string() + "'."},
+      {text, "Couldn't decode '" + text.string() + "'."},
+      {empty, "Couldn't decode '" + empty.string() + "'."},
+  };
+  for (const Case& c : cases) {
+    auto result = load_track(c.path);
+    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.path;
+    EXPECT_EQ(std::get<std::string>(result), c.message);
+  }
+}
+
+TEST(LoadTrack, TruncatedFileKeepsWhatDecodes) {
+  test::TempDir dir;
+  fs::path cut = dir.path / "cut.mp3";
+  std::ifstream in(fixture("stereo-44k.mp3"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2 + 37);
+  auto whole = load_track(fixture("stereo-44k.mp3"));
+  auto half = load_track(cut);
+  ASSERT_TRUE(std::holds_alternative<Track>(half));
+  const Track& h = std::get<Track>(half);
+  const Track& w = std::get<Track>(whole);
+  EXPECT_GT(h.frames, 0u);
+  EXPECT_LT(h.frames, w.frames);
+  EXPECT_EQ(h.sample_rate, 44100.0);
+  for (size_t i = 0; i < h.frames / 2; i++) ASSERT_EQ(h.samples[i], w.samples[i]);
+}
+
+TEST(LoadTrackThread, FailureLineAndEmptyCell) {
+  auto cell = std::make_shared<TrackCell>();
+  testing::internal::CaptureStderr();
+  load_track_thread("/nonexistent/lumivasta.mp3", cell);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Couldn't open '/nonexistent/lumivasta.mp3'. The journey plays without its song.\n");
+  EXPECT_EQ(cell->get(), nullptr);
+  std::thread worker(load_track_thread, fixture("mono-48k.mp3"), cell);
+  worker.join();
+  ASSERT_NE(cell->get(), nullptr);
+  EXPECT_EQ(cell->get()->sample_rate, 48000.0);
+}
+
+TEST(TrackCell, OnlyTheFirstStoreSucceeds) {
+  TrackCell cell;
+  EXPECT_EQ(cell.get(), nullptr);
+  EXPECT_TRUE(cell.store(Track{{0.1f, 0.2f}, 1, 44100.0}));
+  EXPECT_FALSE(cell.store(Track{{0.3f, 0.4f}, 1, 48000.0}));
+  EXPECT_EQ(cell.get()->sample_rate, 44100.0);
+  EXPECT_EQ(cell.get()->samples[0], 0.1f);
+}
+
+Track ramp(size_t frames, double rate) {
+  Track t;
+  t.frames = frames;
+  t.sample_rate = rate;
+  for (size_t i = 0; i < frames; i++) {
+    t.samples.push_back(float(i) / 7.0f);
+    t.samples.push_back(-float(i) * 3.0f);
+  }
+  return t;
+}
+
+TEST(Resampler, RowsSumToOne) {
+  for (auto [source, output] : {std::pair{44100.0, 48000.0}, {48000.0, 44100.0}, {22050.0, 96000.0}}) {
+    Resampler r = Resampler::create(source, output);
+    for (size_t p = 0; p <= RESAMPLER_PHASES; p++) {
+      double sum = 0.0;
+      for (size_t j = 0; j < RESAMPLER_TAPS; j++) sum += r.taps[p * RESAMPLER_TAPS + j];
+      ASSERT_NEAR(sum, 1.0, 1e-6) << p;
+    }
+    // Row 0 is the filter for offset 0 (its peak on tap 15), row 256 for offset 1 (tap 16).
+    EXPECT_EQ(std::max_element(r.taps.begin(), r.taps.begin() + 32) - r.taps.begin(), 15);
+    EXPECT_EQ(std::max_element(r.taps.begin() + 256 * 32, r.taps.end()) - (r.taps.begin() + 256 * 32), 16);
+  }
+}
+
+TEST(Resampler, StepAndCutOff) {
+  EXPECT_EQ(Resampler::create(44100.0, 48000.0).step, 0.91875);
+  // Cut-off 0.95 pi (ratio clamped at 1) vs. 0.95 pi x 0.91875: the lower cut-off leaks less
+  // of an alternating signal through the row for offset 0.
+  auto alternating_gain = [](const Resampler& r) {
+    double g = 0.0;
+    for (size_t j = 0; j < RESAMPLER_TAPS; j++) g += (j % 2 ? -1.0 : 1.0) * r.taps[j];
+    return std::fabs(g);
+  };
+  EXPECT_LT(alternating_gain(Resampler::create(48000.0, 44100.0)), alternating_gain(Resampler::create(44100.0, 48000.0)));
+}
+
+TEST(Resampler, EqualRatesCopyAndWrap) {
+  Track t = ramp(5, 48000.0);
+  Resampler r = Resampler::create(48000.0, 48000.0);
+  for (size_t i = 0; i < 12; i++) {
+    auto [l, rr] = r.next(t);
+    ASSERT_EQ(l, t.samples[2 * (i % 5)]);
+    ASSERT_EQ(rr, t.samples[2 * (i % 5) + 1]);
+  }
+}
+
+TEST(Resampler, ConstantPassesAndShortTracksWrap) {
+  Track flat;
+  flat.frames = 7;  // fewer than 32 frames: taps read frames several times
+  flat.sample_rate = 44100.0;
+  flat.samples.assign(14, 0.5f);
+  Resampler r = Resampler::create(44100.0, 48000.0);
+  for (int i = 0; i < 50; i++) {
+    auto [l, rr] = r.next(flat);
+    ASSERT_NEAR(l, 0.5f, 1e-6f);
+    ASSERT_NEAR(rr, 0.5f, 1e-6f);
+  }
+  EXPECT_LT(r.index, 7u);
+}
+
+TEST(Resampler, FollowsASlowSineAcrossTheSeam) {
+  // A sine that completes whole cycles over the loop, read at another rate, stays a sine.
+  const size_t frames = 4410;
+  Track t;
+  t.frames = frames;
+  t.sample_rate = 44100.0;
+  for (size_t i = 0; i < frames; i++) {
+    float v = float(std::sin(2.0 * M_PI * 10.0 * double(i) / double(frames)));
+    t.samples.push_back(v);
+    t.samples.push_back(-v);
+  }
+  Resampler r = Resampler::create(44100.0, 48000.0);
+  for (int i = 0; i < 10000; i++) {
+    double pos = double(r.index) + r.fraction;
+    auto [l, rr] = r.next(t);
+    double want = std::sin(2.0 * M_PI * 10.0 * pos / double(frames));
+    ASSERT_NEAR(l, want, 2e-3) << i;
+    ASSERT_NEAR(rr, -want, 2e-3) << i;
+  }
+}
+
+TEST(Resampler, EmptyTrackIsSilent) {
+  Track none;
+  Resampler r = Resampler::create(44100.0, 48000.0);
+  auto [l, rr] = r.next(none);
+  EXPECT_EQ(l, 0.0f);
+  EXPECT_EQ(rr, 0.0f);
+  EXPECT_EQ(r.index, 0u);
+  EXPECT_EQ(r.fraction, 0.0);
+}
+}  // namespace

@@ -1,0 +1,142 @@
+// The crossing render: score, WAV encoding and the command itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "capture/crossing.h"
+#include "support/support.h"
+
+namespace {
+TEST(CrossingScore, ThirtyTwoKeyframes) {
+  auto score = crossing_test_score();
+  ASSERT_EQ(score.size(), 32u);
+  EXPECT_EQ(score[3].time, 0.30000000000000004);
+  EXPECT_EQ(score[3].scene, "Cave");
+  EXPECT_EQ(score[15].a, 0.5);
+  EXPECT_EQ(score[15].b, 0.5 * 0.85);
+  EXPECT_EQ(score[30].time, 3.0);
+  EXPECT_EQ(score[30].scene, "Field");
+  EXPECT_EQ(score[30].a, 1.0);
+  EXPECT_EQ(score[31].time, 3.05);
+  EXPECT_EQ(score[31].a, 0.0);
+  EXPECT_EQ(score[31].b, 0.0);
+}
+
+TEST(WavSample, TruncatesAndClamps) {
+  struct Case {
+    float in;
+    int16_t out;
+  } cases[] = {{1.0f, 32767}, {-1.0f, -32767}, {2.5f, 32767}, {-7.0f, -32767},
+               {0.5f, 16383}, {-0.5f, -16383}, {0.0f, 0},     {NAN, 0}};
+  for (const Case& c : cases) EXPECT_EQ(wav_sample(c.in), c.out) << c.in;
+}
+
+uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+uint16_t u16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+
+TEST(WavBytes, HeaderAndInterleavedSamples) {
+  auto b = wav_bytes({0.5f, 1.0f}, {-1.0f, 0.0f});
+  ASSERT_EQ(b.size(), 44u + 8u);
+  EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+  EXPECT_EQ(u32(b, 4), 36u + 8u);
+  EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(u32(b, 16), 16u);
+  EXPECT_EQ(u16(b, 20), 1u);
+  EXPECT_EQ(u16(b, 22), 2u);
+  EXPECT_EQ(u32(b, 24), 48000u);
+  EXPECT_EQ(u32(b, 28), 192000u);
+  EXPECT_EQ(u16(b, 32), 4u);
+  EXPECT_EQ(u16(b, 34), 16u);
+  EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+  EXPECT_EQ(u32(b, 40), 8u);
+  EXPECT_EQ(int16_t(u16(b, 44)), 16383);
+  EXPECT_EQ(int16_t(u16(b, 46)), -32767);
+  EXPECT_EQ(int16_t(u16(b, 48)), 32767);
+  EXPECT_EQ(int16_t(u16(b, 50)), 0);
+}
+
+std::vector<uint8_t> read_all(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs the mode in this process and returns what it printed.
+std::string render(const std::vector<std::string>& args) {
+  testing::internal::CaptureStdout();
+  run_crossing_render(args);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(CrossingRender, ZeroSecondsWritesTheHeaderAlone) {
+  test::TempDir dir;
+  auto out = (dir.path / "deep/er/zero.wav").string();
+  std::string printed = render({"render", "crossing", "--seconds", "0", "--out", out});
+  auto b = read_all(out);
+  ASSERT_EQ(b.size(), 44u);
+  EXPECT_EQ(u32(b, 4), 36u);
+  EXPECT_EQ(u32(b, 40), 0u);
+  EXPECT_EQ(printed.rfind("crossing → " + out + " (0 s in ", 0), 0u) << printed;
+  EXPECT_EQ(printed.substr(printed.size() - 5), " ms)\n");
+}
+
+TEST(CrossingRender, TwoSecondsOfWhooshRisingFromSilence) {
+  test::TempDir dir;
+  auto out = (dir.path / "two.wav").string();
+  render({"render", "crossing", "--out", out, "--seconds", "2"});
+  auto b = read_all(out);
+  ASSERT_EQ(b.size(), 44u + 4u * 96000u);
+  EXPECT_EQ(u32(b, 40), 4u * 96000u);
+  // The first keyframe has no approach: the opening is silent; the whoosh then grows.
+  auto energy = [&](size_t from, size_t to) {
+    double e = 0;
+    for (size_t i = from; i < to; i++) {
+      double s = int16_t(u16(b, 44 + 2 * i));
+      e += s * s;
+    }
+    return e;
+  };
+  EXPECT_EQ(energy(0, 2 * 4800), 0.0);
+  EXPECT_GT(energy(2 * 86400, 2 * 96000), 10.0 * energy(2 * 19200, 2 * 28800));
+}
+
+TEST(CrossingRender, ChordAtThreeSecondsAndSongMixedIn) {
+  test::TempDir dir;
+  auto plain = (dir.path / "plain.wav").string();
+  auto song = (dir.path / "song.wav").string();
+  render({"render", "crossing", "--seconds", "4", "--out", plain});
+  render({"render", "crossing", "--seconds", "4", "--song", "--out", song});
+  auto pb = read_all(plain), sb = read_all(song);
+  ASSERT_EQ(pb.size(), sb.size());
+  auto peak = [](const std::vector<uint8_t>& b, double from, double to) {
+    int m = 0;
+    for (size_t f = size_t(from * 48000); f < size_t(to * 48000); f++)
+      m = std::max(m, std::abs(int(int16_t(u16(b, 44 + 4 * f)))));
+    return m;
+  };
+  // The whoosh falls to silence after 3.05 s; the chord at 3.01 s keeps sounding.
+  EXPECT_GT(peak(pb, 3.1, 3.4), 2000);
+  // Before the whoosh rises the plain recording is silent, the song is not.
+  EXPECT_EQ(peak(pb, 0.0, 0.09), 0);
+  EXPECT_GT(peak(sb, 1.0, 2.0), peak(pb, 1.0, 2.0));
+}
+
+TEST(CrossingRender, SecondsThatDoNotParseGiveEight) {
+  test::TempDir dir;
+  auto out = (dir.path / "eight.wav").string();
+  std::string printed = render({"render", "crossing", "--seconds", " 1", "--out", out});
+  EXPECT_NE(printed.find("(8 s in "), std::string::npos) << printed;
+  EXPECT_EQ(read_all(out).size(), 44u + 4u * 8u * 48000u);
+}
+
+TEST(CrossingRender, UnwritableOutputIsFatal) {
+  test::TempDir dir;
+  std::ofstream(dir.path / "file").flush();
+  auto out = (dir.path / "file/sub.wav").string();
+  EXPECT_EXIT(run_crossing_render({"render", "crossing", "--seconds", "0.01", "--out", out}),
+              testing::ExitedWithCode(1), "Couldn't write " + out + "\\.");
+}
+}  // namespace
