@@ -180,7 +180,7 @@ class Reader {
   std::map<std::string, std::vector<Token>> consts_;
   std::vector<GlobalVar> globals_;
   std::vector<Function> functions_;
-  std::vector<std::string> type_order_;  // every declared type name (struct or alias) in order
+  std::vector<std::pair<std::string, int>> type_order_;  // declared types in order: (name, struct index or -1)
 
   const Token& peek(size_t ahead = 0) const { return toks_[std::min(pos_ + ahead, toks_.size() - 1)]; }
   const Token& next() {
@@ -429,7 +429,7 @@ class Reader {
       std::string name = ident();
       expect("=");
       aliases_[name] = type();
-      type_order_.push_back(name);
+      type_order_.emplace_back(name, -1);
       expect(";");
     } else if (k.text == "const_assert") {
       next();
@@ -465,8 +465,8 @@ class Reader {
     }
     expect("}");
     accept(";");
+    type_order_.emplace_back(name, int(structs_.size()));
     structs_.emplace_back(name, std::move(members));
-    type_order_.push_back(name);
   }
 
   void var_decl(const std::vector<Attribute>& attrs) {
@@ -621,11 +621,10 @@ class Reader {
 
   WgslReflection reflect() const {
     WgslReflection r;
-    for (const auto& name : type_order_) {
+    for (const auto& [name, index] : type_order_) {
       if (name != "Uniforms") continue;
-      for (const auto& [sname, members] : structs_) {
-        if (sname != name) continue;
-        Layout l = struct_layout(members, &r.members);
+      if (index >= 0) {
+        Layout l = struct_layout(structs_[size_t(index)].second, &r.members);
         r.uniform_size = round_up(16, l.size);
       }
       break;  // only the first type with that name counts; an alias gives nothing

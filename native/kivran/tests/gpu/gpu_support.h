@@ -2,9 +2,16 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "gpu/gpu.h"
+#include "support/support.h"
 
 namespace test {
 
@@ -14,6 +21,24 @@ inline const gpu::Gpu& context() {
   (void)ready;
   return gpu::gpu();
 }
+
+// This test program's own path (to run single tests of it as child processes).
+inline std::string self_path() {
+  char buffer[4096];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+}
+
+// A scratch shader folder, used through KIVRAN_SHADERS while the object lives.
+struct TempShaders {
+  TempDir dir;
+  TempShaders() { setenv("KIVRAN_SHADERS", dir.path.c_str(), 1); }
+  ~TempShaders() { unsetenv("KIVRAN_SHADERS"); }
+  void file(const std::string& name, const std::string& text) {
+    std::filesystem::create_directories((dir.path / name).parent_path());
+    std::ofstream(dir.path / name, std::ios::binary) << text;
+  }
+};
 
 // A 16-bit float's value.
 inline float half_to_float(uint16_t h) {

@@ -1,0 +1,106 @@
+// Compiling shaders on the real GPU: reflection, the two fatal diagnostics, bind groups by name.
+#include <gtest/gtest.h>
+
+#include "gpu/pipeline.h"
+#include "gpu/resources.h"
+#include "gpu/uniforms.h"
+#include "gpu_support.h"
+
+namespace {
+
+const char* kTwoBindings = R"(
+struct Uniforms { gain: f32, tint: vec3f }
+@group(0) @binding(0) var<uniform> uniforms: Uniforms;
+@group(0) @binding(1) var tex: texture_2d<f32>;
+@group(0) @binding(2) var samp: sampler;
+@vertex fn vs(@location(0) p: vec3f, @location(1) uv: vec2f) -> @builtin(position) vec4f { return vec4f(p, 1.0); }
+@fragment fn fs() -> @location(0) vec4f { return vec4f(uniforms.tint * uniforms.gain, 1.0); }
+)";
+
+TEST(CompileShader, ReflectionOfAValidShader) {
+  test::context();
+  gpu::Shader s = gpu::compile_shader("two-bindings", kTwoBindings);
+  EXPECT_EQ(s->label, "two-bindings");
+  ASSERT_EQ(s->members.size(), 2u);
+  EXPECT_EQ(s->members[1].offset, 16u);
+  EXPECT_EQ(s->uniform_size, 32u);
+  ASSERT_EQ(s->resources.size(), 3u);
+  EXPECT_EQ(s->used, (std::vector<uint32_t>{0}));  // tex and samp are declared but unused
+  EXPECT_TRUE(s->module);
+}
+
+TEST(CompileShaderDeath, ParseAndValidationErrorsAreRendered) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        test::context();
+        gpu::compile_shader("post/broken.wgsl", "struct Uniforms {\n  a: f32\n  b: f32\n}\n");
+      },
+      testing::ExitedWithCode(1),
+      "Couldn't compile 'post/broken.wgsl':\nerror: expected '}', found 'b'\n  ┌─ wgsl:3:3\n  │\n3 │   b: f32\n"
+      "  │   \\^ expected '}'");
+  EXPECT_EXIT(
+      {
+        test::context();
+        gpu::compile_shader("kivran/bad.wgsl",
+                            "@compute @workgroup_size(64)\nfn simulate() {\n  let x: f32 = 1u;\n}\n");
+      },
+      testing::ExitedWithCode(1),
+      "Couldn't validate 'kivran/bad.wgsl':\nerror: .*'f32'.*'u32'.*\n  ┌─ wgsl:3:7\n  │\n3 │   let x: f32 = 1u;\n"
+      "  │ +\\^+");
+}
+
+TEST(BindGroup, UnusedBindingsAreLeftOut) {
+  test::context();
+  gpu::Shader s = gpu::compile_shader("two-bindings", kTwoBindings);
+  gpu::RenderPipeline p = gpu::create_render_pipeline(*s, gpu::Geometry::Triangle, WGPUTextureFormat_RGBA8Unorm,
+                                                      gpu::Blend::None, gpu::DepthMode::None);
+  gpu::Buffer u = gpu::create_buffer("u", 32, WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+  gpu::Texture t = gpu::create_texture("t", 4, 4, WGPUTextureFormat_RGBA8Unorm, WGPUTextureUsage_TextureBinding);
+  gpu::TextureView v = gpu::create_view(t.get());
+  gpu::Sampler sm = gpu::create_sampler("s");
+  std::vector<gpu::Binding> bindings = {gpu::Binding::of("tex", v.get()), gpu::Binding::of("samp", sm.get()),
+                                        gpu::Binding::of("uniforms", u.get())};
+  WGPUBindGroupEntry e{};
+  EXPECT_FALSE(gpu::next_bind_entry(*s, bindings[0], e));
+  EXPECT_FALSE(gpu::next_bind_entry(*s, bindings[1], e));
+  ASSERT_TRUE(gpu::next_bind_entry(*s, bindings[2], e));
+  EXPECT_EQ(e.binding, 0u);
+  EXPECT_EQ(e.buffer, u.get());
+  EXPECT_EQ(e.size, WGPU_WHOLE_SIZE);
+  // The derived layout has only binding 0; had the unused entries been passed, Dawn would report it.
+  gpu::BindGroupLayout layout = gpu::bind_group_layout(p.get());
+  testing::internal::CaptureStderr();
+  gpu::BindGroup group = gpu::create_bind_group(*s, layout.get(), bindings, "two-bindings");
+  gpu::poll();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(group);
+  EXPECT_EQ(err.find("[gpu]"), std::string::npos) << err;
+}
+
+TEST(BindGroupDeath, AMisspelledNameIsFatalEvenBeforeTheUseCheck) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        test::context();
+        gpu::Shader s = gpu::compile_shader("post/final.wgsl", kTwoBindings);
+        WGPUBindGroupEntry e{};
+        gpu::next_bind_entry(*s, gpu::Binding::of("unifroms", WGPUBuffer(nullptr)), e);
+      },
+      testing::ExitedWithCode(1), "No binding named 'unifroms' in 'post/final.wgsl'");
+}
+
+TEST(LoadPipeline, MissingEntryPointIsReportedByTheGpu) {
+  test::context();
+  test::TempShaders shaders;
+  shaders.file("no-fs.wgsl", "@vertex fn vs(@location(0) p: vec3f) -> @builtin(position) vec4f { return vec4f(p, 1.0); }\n");
+  testing::internal::CaptureStderr();
+  gpu::SharedProgram program = gpu::load_pipeline("no-fs.wgsl", WGPUTextureFormat_RGBA8Unorm, gpu::Blend::None);
+  gpu::poll();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(program->shader->label, "no-fs.wgsl");
+  EXPECT_NE(err.find("[gpu] "), std::string::npos) << err;
+  EXPECT_NE(err.find("fs"), std::string::npos) << err;
+}
+
+}  // namespace
