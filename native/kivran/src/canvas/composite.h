@@ -1,0 +1,37 @@
+// The composite: adapts the exposure in a 1 x 1 texture, builds the bloom pyramid of the scene
+// image and runs the final grade (scene, bloom, exposure, fluid surface) into the window's surface.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "canvas/canvas_types.h"
+#include "gpu/pass.h"
+#include "gpu/pipeline.h"
+#include "gpu/target.h"
+#include "gpu/uniforms.h"
+#include "settings.h"
+
+struct Composite {
+  std::vector<gpu::Pass> bloomDown;  // "bloom-down-{i}", one per level
+  std::vector<gpu::Pass> bloomUp;    // "bloom-up-{i}", one fewer than the levels
+  gpu::Pass exposurePass;            // "exposure"
+  std::array<gpu::RenderTarget, 2> exposureTargets;  // "exposure-0", "exposure-1", 1 x 1
+  gpu::Pass finalPass;                               // "final"
+  std::vector<gpu::RenderTarget> bloomChain;         // "bloom-{i}"
+  gpu::Sampler sampler;                              // "composite"
+  gpu::SharedProgram bloomDownShader;
+  gpu::SharedProgram bloomUpShader;
+  uint64_t frame = 0;  // frames rendered; its parity picks the exposure target to write
+
+  static Composite create(WGPUTextureFormat format);
+  // Rebuilds the bloom chain and its passes for the canvas's internal size.
+  void resize(uint32_t width, uint32_t height);
+  // Records the exposure, bloom and final passes; `window` is the window size in pixels.
+  void render(WGPUCommandEncoder encoder, WGPUTextureView view, std::array<uint32_t, 2> window,
+              const CompositeInput& input);
+};
+
+// The final grade's uniforms in their push order. `fluidTexel` is the fluid grid's texel size.
+gpu::UniformSet final_uniforms(const CompositeInput& input, std::array<uint32_t, 2> window,
+                               std::array<double, 2> fluidTexel, const Settings& settings);

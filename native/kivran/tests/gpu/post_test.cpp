@@ -1,0 +1,188 @@
+// The fluid and the composite on the real GPU: a splat moves the flow texture, and the composite
+// of a known scene spreads bloom around bright spots and goes black at fade 0. Writes the
+// composite of a small test scene to "post-composite.png" in the working folder (the build folder
+// under ctest) for a look.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "canvas/composite.h"
+#include "canvas/fluid.h"
+#include "gpu/pass.h"
+#include "gpu/resources.h"
+#include "gpu/target.h"
+#include "gpu_support.h"
+#include "util/png.h"
+
+namespace {
+
+// A night scene in linear light: a dark blue gradient, a few bright lamps of different colours and
+// a faint band of mist, enough to show bloom, exposure and grade.
+const char* kScene = R"(
+struct Uniforms { aspect: f32 }
+@group(0) @binding(0) var<uniform> uniforms: Uniforms;
+struct VertexOut { @builtin(position) position: vec4f, @location(0) uv: vec2f }
+@vertex fn vs(@location(0) position: vec3f, @location(1) uv: vec2f) -> VertexOut {
+  return VertexOut(vec4f(position, 1.0), vec2f(uv.x, 1.0 - uv.y));
+}
+fn lamp(uv: vec2f, at: vec2f, radius: f32) -> f32 {
+  let d = (uv - at) * vec2f(uniforms.aspect, 1.0);
+  return select(0.0, 1.0, length(d) < radius);
+}
+@fragment fn fs(in: VertexOut) -> @location(0) vec4f {
+  let uv = in.uv;
+  var c = mix(vec3f(0.02, 0.03, 0.09), vec3f(0.005, 0.01, 0.03), uv.y);
+  c += vec3f(0.05, 0.07, 0.12) * exp(-pow((uv.y - 0.7) * 9.0, 2.0));
+  c += vec3f(12.0, 6.0, 2.0) * lamp(uv, vec2f(0.3, 0.45), 0.025);
+  c += vec3f(2.0, 6.0, 12.0) * lamp(uv, vec2f(0.72, 0.35), 0.018);
+  c += vec3f(8.0, 2.0, 9.0) * lamp(uv, vec2f(0.55, 0.75), 0.012);
+  return vec4f(c, 1.0);
+}
+)";
+
+// Velocity of a float target as 8-bit colour: 0.5 + x / 200 in red, 0.5 + y / 200 in green.
+const char* kVelocityToBytes = R"(
+struct Uniforms { unused: f32 }
+@group(0) @binding(0) var<uniform> uniforms: Uniforms;
+@group(0) @binding(1) var source: texture_2d<f32>;
+@vertex fn vs(@location(0) position: vec3f, @location(1) uv: vec2f) -> @builtin(position) vec4f {
+  return vec4f(position, 1.0);
+}
+@fragment fn fs(@builtin(position) at: vec4f) -> @location(0) vec4f {
+  let v = textureLoad(source, vec2i(at.xy), 0).xy;
+  return vec4f(0.5 + v / 200.0, 0.0, 1.0);
+}
+)";
+
+gpu::SharedProgram program(const char* label, const char* source, WGPUTextureFormat format) {
+  auto p = std::make_shared<gpu::Program>();
+  p->shader = gpu::compile_shader(label, source);
+  p->pipeline = gpu::create_render_pipeline(*p->shader, gpu::Geometry::Triangle, format, gpu::Blend::None,
+                                            gpu::DepthMode::None);
+  return p;
+}
+
+struct Image {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> bytes;
+  const uint8_t* at(uint32_t x, uint32_t y) const { return bytes.data() + (size_t(y) * width + x) * 4; }
+  int brightness(uint32_t x, uint32_t y) const { return at(x, y)[0] + at(x, y)[1] + at(x, y)[2]; }
+};
+
+Image read(const gpu::RenderTarget& t) {
+  auto bytes = gpu::read_texture(t.texture.get(), t.width, t.height);
+  EXPECT_TRUE(bytes.has_value());
+  return Image{t.width, t.height, bytes.value_or(std::vector<uint8_t>{})};
+}
+
+gpu::RenderTarget draw_scene(uint32_t w, uint32_t h) {
+  gpu::RenderTarget scene = gpu::RenderTarget::create(w, h, WGPUTextureFormat_RGBA16Float, "test-scene");
+  gpu::Pass pass = gpu::Pass::create(program("test-scene", kScene, WGPUTextureFormat_RGBA16Float), "test-scene");
+  pass.rebind({});
+  gpu::CommandEncoder encoder = gpu::create_encoder();
+  pass.render(encoder.get(), scene.view.get(), gpu::UniformSet().scalar("aspect", double(w) / h), true);
+  gpu::submit(encoder);
+  return scene;
+}
+
+// Starts the context, then collects what the GPU reports on stderr; no "[gpu]" error may appear.
+struct GpuErrors {
+  GpuErrors() {
+    test::context();
+    testing::internal::CaptureStderr();
+  }
+  ~GpuErrors() {
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("[gpu]"), std::string::npos) << err;
+  }
+};
+
+}  // namespace
+
+TEST(FluidGpu, SplatMovesTheFlowTexture) {
+  GpuErrors errors;
+  Fluid fluid = Fluid::create();
+  fluid.resize(160, 90);
+  ASSERT_EQ(fluid.size, (std::array<uint32_t, 2>{455, 256}));
+
+  gpu::RenderTarget bytes = gpu::RenderTarget::create(320, 180, WGPUTextureFormat_RGBA8Unorm, "velocity-bytes");
+  gpu::Pass convert =
+      gpu::Pass::create(program("velocity-bytes", kVelocityToBytes, WGPUTextureFormat_RGBA8Unorm), "velocity-bytes");
+  convert.rebind({gpu::Binding::of("source", fluid.flow.view.get())});
+
+  // A stroke to the right across the middle of the window, over a few frames.
+  for (int i = 0; i < 6; ++i) {
+    gpu::CommandEncoder encoder = gpu::create_encoder();
+    fluid.step(encoder.get(), 1.0 / 60, std::array<double, 2>{0.3 + 0.05 * i, 0.5});
+    if (i == 5) convert.render(encoder.get(), bytes.view.get(), gpu::UniformSet(), true);
+    gpu::submit(encoder);
+  }
+  EXPECT_EQ(fluid.bindGroups.size() <= 2 * FLUID_PASSES + 8, true);
+  const Image image = read(bytes);
+  int strongest = 0;
+  for (uint32_t x = 80; x < 240; ++x) strongest = std::max(strongest, int(image.at(x, 90)[0]) - 128);
+  EXPECT_GT(strongest, 20);  // rightward flow along the stroke (more than 2000 texels/s)
+  // Far from the stroke the field stays nearly at rest.
+  EXPECT_NEAR(image.at(300, 5)[0], 128, 6);
+  EXPECT_NEAR(image.at(300, 5)[1], 128, 6);
+}
+
+TEST(FluidGpu, RestingFluidLeavesTheFlowAlone) {
+  GpuErrors errors;
+  Fluid fluid = Fluid::create();
+  fluid.resize(160, 90);
+  gpu::CommandEncoder encoder = gpu::create_encoder();
+  fluid.step(encoder.get(), 1.0 / 60, std::array<double, 2>{0.5, 0.5});
+  gpu::submit(encoder);
+  EXPECT_EQ(fluid.runCount, 0u);
+  EXPECT_TRUE(fluid.bindGroups.empty());
+}
+
+TEST(CompositeGpu, BloomSpreadsLightAndFadeZeroIsBlack) {
+  GpuErrors errors;
+  const uint32_t w = 320, h = 180;
+  const gpu::RenderTarget scene = draw_scene(w, h);
+  Fluid fluid = Fluid::create();
+  fluid.resize(w, h);
+  Composite composite = Composite::create(WGPUTextureFormat_RGBA8Unorm);
+  composite.resize(w, h);
+  ASSERT_EQ(composite.bloomChain.size(), 4u);
+  gpu::RenderTarget out = gpu::RenderTarget::create(w, h, WGPUTextureFormat_RGBA8Unorm, "composite-out");
+
+  CompositeInput input;
+  input.fluid = &fluid;
+  input.sceneTarget = &scene;
+  input.dt = 1.0 / 60;
+  input.fade = 1.0;
+  input.light = {0.3, 0.45};
+  input.shafts = 0.3;
+  input.clock = 1.0;
+  gpu::CommandEncoder encoder = gpu::create_encoder();
+  composite.render(encoder.get(), out.view.get(), {w, h}, input);
+  gpu::submit(encoder);
+  const Image lit = read(out);
+  EXPECT_EQ(composite.frame, 1u);
+
+  const auto dir = std::filesystem::current_path() / "post-composite.png";
+  EXPECT_TRUE(save_png(dir, w, h, lit.bytes));
+
+  // The orange lamp sits at (96, 81) with a radius of 4.5 pixels: 12 pixels away there is no lamp,
+  // only its bloom, which must outshine the sky at the same height far from any lamp.
+  const int halo = lit.brightness(96, 81 + 12) + lit.brightness(96 - 12, 81);
+  const int sky = lit.brightness(5, 81 + 12) + lit.brightness(5, 81);
+  EXPECT_GT(halo, sky + 40) << halo << " vs " << sky;
+  EXPECT_GT(lit.brightness(96, 81), 600);  // the lamp itself is near white
+
+  input.fade = 0.0;
+  encoder = gpu::create_encoder();
+  composite.render(encoder.get(), out.view.get(), {w, h}, input);
+  gpu::submit(encoder);
+  const Image dark = read(out);
+  int brightest = 0;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) brightest = std::max(brightest, dark.brightness(x, y));
+  EXPECT_EQ(brightest, 0);
+}

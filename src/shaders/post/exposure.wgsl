@@ -1,0 +1,36 @@
+// Exposure metering: the log-average luminance of the scene (the "key" measure of Reinhard et
+// al., "Photographic Tone Reproduction for Digital Images", 2002) over a 16 x 16 grid of taps
+// weighted toward the centre, eased toward the previous frame's value by uAdaptation in the
+// log domain. Writes one texel: r = log-average luminance, g = its linear value.
+#include "common.wgsl"
+
+struct Uniforms {
+  uAdaptation: f32,
+}
+
+@group(0) @binding(0) var sceneSampler: sampler;
+@group(0) @binding(1) var<uniform> uniforms: Uniforms;
+@group(0) @binding(2) var tPrevious: texture_2d<f32>;
+@group(0) @binding(3) var tScene: texture_2d<f32>;
+
+const GRID: i32 = 16;
+
+@fragment
+fn fs(input: VertexOut) -> @location(0) vec4f {
+  var sum = 0.0;
+  var total = 0.0;
+  for (var j = 0; j < GRID; j++) {
+    for (var i = 0; i < GRID; i++) {
+      let uv = (vec2f(f32(i), f32(j)) + 0.5) / f32(GRID);
+      let c = textureSampleLevel(tScene, sceneSampler, uv, 0.0).rgb;
+      let d = uv - 0.5;
+      let w = 1.0 - 1.2 * dot(d, d);
+      sum += w * log(luminance(max(c, vec3f(0.0))) + 1e-3);
+      total += w;
+    }
+  }
+  let metered = sum / total;
+  let previous = textureLoad(tPrevious, vec2i(0, 0), 0).r;
+  let adapted = mix(previous, metered, clamp(uniforms.uAdaptation, 0.0, 1.0));
+  return vec4f(adapted, exp(adapted), 0.0, 1.0);
+}
