@@ -107,6 +107,15 @@ WGPUBackendType adapter_backend(WGPUAdapter adapter) {
   return backend;
 }
 
+bool has_handles(const NativeWindow& window) {
+  switch (window.system) {
+    case NativeWindow::System::Xlib: return window.display && window.window;
+    case NativeWindow::System::Wayland: return window.display && window.surface;
+    case NativeWindow::System::Windows: return window.hwnd != nullptr;
+  }
+  return false;
+}
+
 WGPUSurface create_surface(WGPUInstance instance, const NativeWindow& window) {
   WGPUSurfaceDescriptor descriptor{};
   descriptor.label = no_text();
@@ -270,6 +279,8 @@ std::optional<Surface> init(const NativeWindow* window) {
   // 2. Surface.
   Surface surface;
   if (window) {
+    // Dawn cannot be handed missing handles (it crashes on them), so they are refused here.
+    if (!has_handles(*window)) fatal("Couldn't draw into the window: the window has no native display or window handle");
     surface = Surface(create_surface(instance, *window));
     if (!surface) fatal("Couldn't draw into the window: the GPU interface refused the window's handles");
   }

@@ -73,6 +73,12 @@ TEST(GpuContext, UncapturedErrorsArePrintedAndTheRunGoesOn) {
   EXPECT_NE(err.find("too-big"), std::string::npos) << err;
 }
 
+TEST(GpuContextDeath, AWindowWithoutHandlesCannotBeDrawnInto) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  gpu::NativeWindow window;  // Xlib with no display and no window
+  EXPECT_EXIT(gpu::init(&window), testing::ExitedWithCode(1), "Couldn't draw into the window: ");
+}
+
 // Run as a child process by the test below.
 TEST(Child, DISABLED_InitHeadless) { gpu::init(nullptr); }
 
