@@ -1,10 +1,14 @@
 // Compiling shaders on the real GPU: reflection, the two fatal diagnostics, bind groups by name.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+
 #include "gpu/pipeline.h"
 #include "gpu/resources.h"
 #include "gpu/uniforms.h"
 #include "gpu_support.h"
+#include "util/resource.h"
 
 namespace {
 
@@ -101,6 +105,52 @@ TEST(LoadPipeline, MissingEntryPointIsReportedByTheGpu) {
   EXPECT_EQ(program->shader->label, "no-fs.wgsl");
   EXPECT_NE(err.find("[gpu] "), std::string::npos) << err;
   EXPECT_NE(err.find("fs"), std::string::npos) << err;
+}
+
+// The shared include of the shader folder validates and its helpers give values in range.
+TEST(SharedInclude, CommonHelpersValidateAndStayInRange) {
+  test::context();
+  test::TempShaders shaders;
+  std::filesystem::copy_file(::resource("shaders") / "common.wgsl", shaders.dir.path / "common.wgsl");
+  shaders.file("probe/probe.wgsl", R"(#include "../common.wgsl"
+@group(0) @binding(0) var<storage, read_write> out: array<f32>;
+@compute @workgroup_size(64) fn simulate(@builtin(global_invocation_id) id: vec3u) {
+  let p = vec3f(f32(id.x) * 0.37, f32(id.x) * 0.11, 3.0);
+  let c = curl2(p.xy);
+  var v = array<f32, 8>(hash11(p.x), hash12(p.xy), hash13(p), noise2(p.xy), noise3v(p), fbm2(p.xy, 4),
+                        fbm3v(p, 3), ss(p.x - 1.0) + approach(2.0, 0.1) * 0.0 + hash22(p.xy).x * 0.0
+                        + hash33(p).y * 0.0 + hash_unit(id.x) * 0.0 + c.x * 0.0 + remap(0.5, 0.0, 1.0, 0.0, 0.0)
+                        + rotate2(texture_uv(p.xy), GOLDEN_ANGLE).x * 0.0 + LUMA_WEIGHTS.x * 0.0);
+  for (var k = 0u; k < 8u; k++) { out[id.x * 8u + k] = v[k]; }
+}
+)");
+  gpu::Shader s = gpu::load_and_compile("probe/probe.wgsl");
+  gpu::ComputePipeline pipe = gpu::create_compute_pipeline(*s, "simulate", "probe");
+  gpu::BindGroupLayout layout = gpu::bind_group_layout(pipe.get());
+  gpu::Buffer out = gpu::create_buffer("probe-out", 64 * 8 * 4, WGPUBufferUsage_Storage | WGPUBufferUsage_CopySrc);
+  gpu::BindGroup group = gpu::create_bind_group(*s, layout.get(), {gpu::Binding::of("out", out.get())}, "probe");
+  gpu::Buffer staging = gpu::create_buffer("probe-read", 64 * 8 * 4, WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
+  gpu::CommandEncoder encoder = gpu::create_encoder();
+  gpu::dispatch(encoder.get(), pipe.get(), group.get(), 1);
+  wgpuCommandEncoderCopyBufferToBuffer(encoder.get(), out.get(), 0, staging.get(), 0, 64 * 8 * 4);
+  gpu::submit(encoder);
+  bool done = false;
+  WGPUBufferMapCallbackInfo info{};
+  info.mode = WGPUCallbackMode_AllowProcessEvents;
+  info.callback = [](WGPUMapAsyncStatus, WGPUStringView, void* d, void*) { *static_cast<bool*>(d) = true; };
+  info.userdata1 = &done;
+  wgpuBufferMapAsync(staging.get(), WGPUMapMode_Read, 0, 64 * 8 * 4, info);
+  gpu::wait_for(test::context().instance, done);
+  const float* v = static_cast<const float*>(wgpuBufferGetConstMappedRange(staging.get(), 0, 64 * 8 * 4));
+  ASSERT_NE(v, nullptr);
+  double spread = 0;
+  for (int i = 0; i < 64 * 8; ++i) {
+    EXPECT_GE(v[i], 0.0f) << i;
+    EXPECT_LE(v[i], 1.0f) << i;
+    if (i % 8 == 3) spread += std::abs(v[i] - v[3]);
+  }
+  EXPECT_GT(spread, 1.0);  // the noise varies across invocations
+  wgpuBufferUnmap(staging.get());
 }
 
 }  // namespace
