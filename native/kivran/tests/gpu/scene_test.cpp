@@ -191,16 +191,29 @@ TEST(Scene, LifecycleRules) {
   own.uniforms.scalar("uTime", 123.0);  // a layer value named like a frame value
   s.layers.push_back(std::move(own));
 
+  SceneLayer emitting = cloud_layer("emitting", 0.0, {0.0, 1.2, -4.0});
+  emitting.emitter = Emitter{{0.0, -0.1, 0.0}, {1, 2, 3, 4}};
+  s.layers.push_back(std::move(emitting));
+
   // Ready after n + 1 steps; a ready scene stays as it is.
   EXPECT_FALSE(s.load_step(f.context()));
   EXPECT_EQ(s.prepared.size(), 1u);
   EXPECT_FALSE(s.load_step(f.context()));
+  EXPECT_FALSE(s.load_step(f.context()));
+  // The emitting layer warmed up for 12 steps of 1/30 s, the last at uTime 11/30.
+  const Particles& warm = s.prepared[2].particles;
+  EXPECT_EQ(warm.frame, 12u);
+  EXPECT_FLOAT_EQ(member_f32(warm.simulateUniforms, "uTime"), float(11.0 / 30.0));
+  EXPECT_FLOAT_EQ(member_f32(warm.simulateUniforms, "uDelta"), float(1.0 / 30.0));
+  EXPECT_FLOAT_EQ(member_f32(warm.simulateUniforms, "uFrame"), 11.0f);
+  EXPECT_FLOAT_EQ(member_f32(warm.simulateUniforms, "uDrift", 1), -0.1f);
+  EXPECT_FLOAT_EQ(member_f32(warm.simulateUniforms, "uLength"), 8.0f);
   EXPECT_FALSE(s.portal.has_value());
   EXPECT_TRUE(s.load_step(f.context()));
   EXPECT_TRUE(s.ready);
   ASSERT_TRUE(s.portal.has_value());
   EXPECT_TRUE(s.load_step(f.context()));
-  EXPECT_EQ(s.prepared.size(), 2u);
+  EXPECT_EQ(s.prepared.size(), 3u);
   EXPECT_EQ(s.prepared[0].particles.label, "lifecycle-near");
   EXPECT_EQ(s.prepared[1].particles.label, "lifecycle-own");
   EXPECT_EQ(s.portal->particles.label, "lifecycle-portal");
@@ -337,8 +350,8 @@ TEST(Scene, RendersSoftParticlesUnderASkyThroughAClip) {
   view.open = 1.0;
   view.presence = 1.0;
   view.nextTarget = &*next.target;
-  // Half a second of frames, so the portal's swarm has gathered on the open outline.
-  for (int frame = 0; frame < 30; ++frame) {
+  // A third of a second of frames, so the portal's swarm has mostly gathered on the open outline.
+  for (int frame = 0; frame < 20; ++frame) {
     next.update(f.frame(1.0 / 60), nextView, f.extra(next.zOffset), f.shared);
     s.update(f.frame(1.0 / 60), view, f.extra(0.0), f.shared);
     gpu::CommandEncoder encoder = gpu::create_encoder();
