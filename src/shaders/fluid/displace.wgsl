@@ -23,6 +23,7 @@ fn fs(input: VertexOut) -> @location(0) vec4f {
   let shift = v * u.uTexel * u.uDelta;
   let previous = fetch(tDisplacement, input.uv - shift).xy;
   let dye = clamp(fetch(tDye, input.uv).x, 0.0, 1.0);
-  let d = previous * u.uDecay + shift * (u.uDrag * dye);
-  return vec4f(clamp(d, vec2f(-0.25), vec2f(0.25)), 0.0, 1.0);
+  // A quarter of the motion, so the picture trails the dye rather than being torn along with it.
+  let d = previous * u.uDecay + shift * (0.25 * u.uDrag * dye);
+  return vec4f(clamp(d, vec2f(-0.06), vec2f(0.06)), 0.0, 1.0);
 }

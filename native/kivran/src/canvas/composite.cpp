@@ -90,7 +90,11 @@ gpu::UniformSet final_uniforms(const CompositeInput& in, std::array<uint32_t, 2>
 
 void Composite::render(WGPUCommandEncoder encoder, WGPUTextureView view, std::array<uint32_t, 2> window,
                        const CompositeInput& input) {
-  const Settings s = settings::current();
+  render(encoder, view, window, input, settings::current());
+}
+
+void Composite::render(WGPUCommandEncoder encoder, WGPUTextureView view, std::array<uint32_t, 2> window,
+                       const CompositeInput& input, const Settings& s) {
   const bool first = frame == 0;
   const ExposureTurn turn = exposure_turn(frame);
   frame += 1;

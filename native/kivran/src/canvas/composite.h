@@ -30,6 +30,8 @@ struct Composite {
   // Records the exposure, bloom and final passes; `window` is the window size in pixels.
   void render(WGPUCommandEncoder encoder, WGPUTextureView view, std::array<uint32_t, 2> window,
               const CompositeInput& input);
+  void render(WGPUCommandEncoder encoder, WGPUTextureView view, std::array<uint32_t, 2> window,
+              const CompositeInput& input, const Settings& settings);
 };
 
 // The final grade's uniforms in their push order. `fluidTexel` is the fluid grid's texel size.

@@ -222,7 +222,12 @@ void Fluid::run_pass(WGPUCommandEncoder encoder, FluidPass pass, const gpu::Unif
 }
 
 void Fluid::step(WGPUCommandEncoder encoder, double dt, std::optional<std::array<double, 2>> p) {
-  plan_step(dt, p, settings::current());
+  step(encoder, dt, p, settings::current());
+}
+
+void Fluid::step(WGPUCommandEncoder encoder, double dt, std::optional<std::array<double, 2>> p,
+                 const Settings& s) {
+  plan_step(dt, p, s);
   for (size_t i = 0; i < runCount; ++i) {
     const FluidPass pass = runs[i].pass;
     run_pass(encoder, pass, runs[i].uniforms);

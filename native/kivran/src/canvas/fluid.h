@@ -87,6 +87,8 @@ struct Fluid {
   void resize(uint32_t width, uint32_t height);
   // One simulation step recorded into the encoder; `pointer` in 0..1 with v downward.
   void step(WGPUCommandEncoder encoder, double dt, std::optional<std::array<double, 2>> pointer);
+  void step(WGPUCommandEncoder encoder, double dt, std::optional<std::array<double, 2>> pointer,
+            const Settings& settings);
   // Binds (through the cache) and renders one pass into its output, clearing first.
   void run_pass(WGPUCommandEncoder encoder, FluidPass pass, const gpu::UniformSet& uniforms);
 

@@ -22,7 +22,7 @@ namespace {
 // A night scene in linear light: a dark blue gradient, a few bright lamps of different colours and
 // a faint band of mist, enough to show bloom, exposure and grade.
 const char* kScene = R"(
-struct Uniforms { aspect: f32 }
+struct Uniforms { aspect: f32, lamps: f32 }
 @group(0) @binding(0) var<uniform> uniforms: Uniforms;
 struct VertexOut { @builtin(position) position: vec4f, @location(0) uv: vec2f }
 @vertex fn vs(@location(0) position: vec3f, @location(1) uv: vec2f) -> VertexOut {
@@ -30,7 +30,7 @@ struct VertexOut { @builtin(position) position: vec4f, @location(0) uv: vec2f }
 }
 fn lamp(uv: vec2f, at: vec2f, radius: f32) -> f32 {
   let d = (uv - at) * vec2f(uniforms.aspect, 1.0);
-  return select(0.0, 1.0, length(d) < radius);
+  return select(0.0, uniforms.lamps, length(d) < radius);
 }
 @fragment fn fs(in: VertexOut) -> @location(0) vec4f {
   let uv = in.uv;
@@ -78,12 +78,12 @@ Image read(const gpu::RenderTarget& t) {
   return Image{t.width, t.height, bytes.value_or(std::vector<uint8_t>{})};
 }
 
-gpu::RenderTarget draw_scene(uint32_t w, uint32_t h) {
+gpu::RenderTarget draw_scene(uint32_t w, uint32_t h, double lamps = 1.0) {
   gpu::RenderTarget scene = gpu::RenderTarget::create(w, h, WGPUTextureFormat_RGBA16Float, "test-scene");
   gpu::Pass pass = gpu::Pass::create(program("test-scene", kScene, WGPUTextureFormat_RGBA16Float), "test-scene");
   pass.rebind({});
   gpu::CommandEncoder encoder = gpu::create_encoder();
-  pass.render(encoder.get(), scene.view.get(), gpu::UniformSet().scalar("aspect", double(w) / h), true);
+  pass.render(encoder.get(), scene.view.get(), gpu::UniformSet().scalar("aspect", double(w) / h).scalar("lamps", lamps), true);
   gpu::submit(encoder);
   return scene;
 }
@@ -97,6 +97,32 @@ struct GpuErrors {
   ~GpuErrors() {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("[gpu]"), std::string::npos) << err;
+  }
+};
+
+// A composite at 320 x 180 over the test scene, drawing into an 8-bit target.
+struct CompositeRig {
+  static constexpr uint32_t w = 320, h = 180;
+  gpu::RenderTarget scene = draw_scene(w, h);
+  Fluid fluid = Fluid::create();
+  Composite composite = Composite::create(WGPUTextureFormat_RGBA8Unorm);
+  gpu::RenderTarget out = gpu::RenderTarget::create(w, h, WGPUTextureFormat_RGBA8Unorm, "composite-out");
+  CompositeInput input;
+
+  CompositeRig() {
+    fluid.resize(w, h);
+    composite.resize(w, h);
+    input.fluid = &fluid;
+    input.sceneTarget = &scene;
+    input.dt = 1.0 / 60;
+    input.fade = 1.0;
+    input.clock = 1.0;
+  }
+  Image render(const Settings& settings = Settings{}) {
+    gpu::CommandEncoder encoder = gpu::create_encoder();
+    composite.render(encoder.get(), out.view.get(), {w, h}, input, settings);
+    gpu::submit(encoder);
+    return read(out);
   }
 };
 
@@ -114,13 +140,17 @@ TEST(FluidGpu, SplatMovesTheFlowTexture) {
   convert.rebind({gpu::Binding::of("source", fluid.flow.view.get())});
 
   // A stroke to the right across the middle of the window, over a few frames.
+  size_t cached = 0;
   for (int i = 0; i < 6; ++i) {
     gpu::CommandEncoder encoder = gpu::create_encoder();
     fluid.step(encoder.get(), 1.0 / 60, std::array<double, 2>{0.3 + 0.05 * i, 0.5});
     if (i == 5) convert.render(encoder.get(), bytes.view.get(), gpu::UniformSet(), true);
     gpu::submit(encoder);
+    if (i == 3) cached = fluid.bindGroups.size();
   }
-  EXPECT_EQ(fluid.bindGroups.size() <= 2 * FLUID_PASSES + 8, true);
+  // Once both parities of the pairs have been seen, the steps reuse their bind groups.
+  EXPECT_EQ(fluid.bindGroups.size(), cached);
+  EXPECT_LE(fluid.bindGroups.size(), 2 * FLUID_PASSES);
   const Image image = read(bytes);
   int strongest = 0;
   for (uint32_t x = 80; x < 240; ++x) strongest = std::max(strongest, int(image.at(x, 90)[0]) - 128);
@@ -143,46 +173,61 @@ TEST(FluidGpu, RestingFluidLeavesTheFlowAlone) {
 
 TEST(CompositeGpu, BloomSpreadsLightAndFadeZeroIsBlack) {
   GpuErrors errors;
-  const uint32_t w = 320, h = 180;
-  const gpu::RenderTarget scene = draw_scene(w, h);
-  Fluid fluid = Fluid::create();
-  fluid.resize(w, h);
-  Composite composite = Composite::create(WGPUTextureFormat_RGBA8Unorm);
-  composite.resize(w, h);
-  ASSERT_EQ(composite.bloomChain.size(), 4u);
-  gpu::RenderTarget out = gpu::RenderTarget::create(w, h, WGPUTextureFormat_RGBA8Unorm, "composite-out");
-
-  CompositeInput input;
-  input.fluid = &fluid;
-  input.sceneTarget = &scene;
-  input.dt = 1.0 / 60;
-  input.fade = 1.0;
+  CompositeRig rig;
+  ASSERT_EQ(rig.composite.bloomChain.size(), 4u);
+  const gpu::RenderTarget unlit = draw_scene(rig.w, rig.h, 0.0);
+  CompositeInput& input = rig.input;
   input.light = {0.3, 0.45};
-  input.shafts = 0.3;
-  input.clock = 1.0;
-  gpu::CommandEncoder encoder = gpu::create_encoder();
-  composite.render(encoder.get(), out.view.get(), {w, h}, input);
-  gpu::submit(encoder);
-  const Image lit = read(out);
-  EXPECT_EQ(composite.frame, 1u);
-
-  const auto dir = std::filesystem::current_path() / "post-composite.png";
-  EXPECT_TRUE(save_png(dir, w, h, lit.bytes));
+  input.sceneTarget = &unlit;
+  input.capture = true;  // each frame takes its own exposure
+  const Image sky = rig.render();
+  input.sceneTarget = &rig.scene;
+  const Image lit = rig.render();
+  EXPECT_EQ(rig.composite.frame, 2u);
 
   // The orange lamp sits at (96, 81) with a radius of 4.5 pixels: 12 pixels away there is no lamp,
-  // only its bloom, which must outshine the sky at the same height far from any lamp.
-  const int halo = lit.brightness(96, 81 + 12) + lit.brightness(96 - 12, 81);
-  const int sky = lit.brightness(5, 81 + 12) + lit.brightness(5, 81);
-  EXPECT_GT(halo, sky + 40) << halo << " vs " << sky;
+  // only its bloom, which must brighten the sky there.
+  for (const auto& [x, y] : {std::pair{96u, 93u}, std::pair{84u, 81u}, std::pair{108u, 81u}})
+    EXPECT_GT(lit.brightness(x, y), sky.brightness(x, y) + 30) << x << "," << y;
+  // Far from every lamp the two frames agree.
+  EXPECT_NEAR(lit.brightness(10, 170), sky.brightness(10, 170), 6);
   EXPECT_GT(lit.brightness(96, 81), 600);  // the lamp itself is near white
 
+  // With light shafts from the lamp, as the still to look at.
+  input.shafts = 0.3;
+  const Image shafts = rig.render();
+  EXPECT_TRUE(save_png(std::filesystem::current_path() / "post-composite.png", rig.w, rig.h, shafts.bytes));
+  EXPECT_GT(shafts.brightness(96, 81 + 30), lit.brightness(96, 81 + 30));
+
   input.fade = 0.0;
-  encoder = gpu::create_encoder();
-  composite.render(encoder.get(), out.view.get(), {w, h}, input);
-  gpu::submit(encoder);
-  const Image dark = read(out);
+  const Image dark = rig.render();
   int brightest = 0;
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) brightest = std::max(brightest, dark.brightness(x, y));
+  for (uint32_t y = 0; y < rig.h; ++y)
+    for (uint32_t x = 0; x < rig.w; ++x) brightest = std::max(brightest, dark.brightness(x, y));
   EXPECT_EQ(brightest, 0);
+}
+
+TEST(CompositeGpu, DyeSurfaceBendsAndShadesTheSceneAlongTheStroke) {
+  GpuErrors errors;
+  CompositeRig rig;
+  Settings dye;
+  dye.fluid_dye = true;
+  for (int i = 0; i < 8; ++i) {
+    gpu::CommandEncoder encoder = gpu::create_encoder();
+    rig.fluid.step(encoder.get(), 1.0 / 60, std::array<double, 2>{0.12 + 0.05 * i, 0.45 + 0.01 * i}, dye);
+    gpu::submit(encoder);
+  }
+  const Image flat = rig.render();
+  const Image surface = rig.render(dye);
+  EXPECT_TRUE(save_png(std::filesystem::current_path() / "post-composite-surface.png", rig.w, rig.h, surface.bytes));
+
+  // Along the stroke the surface changes the picture; far away it leaves it alone.
+  int changed = 0;
+  for (uint32_t y = 70; y < 95; ++y)
+    for (uint32_t x = 40; x < 150; ++x) changed += std::abs(surface.brightness(x, y) - flat.brightness(x, y)) > 6;
+  EXPECT_GT(changed, 100);
+  int far = 0;
+  for (uint32_t y = 150; y < 180; ++y)
+    for (uint32_t x = 250; x < 320; ++x) far = std::max(far, std::abs(surface.brightness(x, y) - flat.brightness(x, y)));
+  EXPECT_LE(far, 6);
 }
