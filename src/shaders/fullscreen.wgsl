@@ -1,10 +1,7 @@
-// The full-screen triangle of the post-processing and fluid passes: texture coordinates run 0..1
-// with v downward (row 0 at the top), the way textures are addressed.
-
-struct VertexIn {
-  @location(0) position: vec3f,
-  @location(1) uv: vec2f,
-}
+// The full-screen triangle of the post-processing and fluid passes: its vertex shader hands the
+// fragment shader texture coordinates that run 0..1 with v downward (row 0 at the top), the way
+// textures are addressed.
+#include "common.wgsl"
 
 struct VertexOut {
   @builtin(position) position: vec4f,
@@ -12,9 +9,9 @@ struct VertexOut {
 }
 
 @vertex
-fn vs(input: VertexIn) -> VertexOut {
+fn vs(input: TriangleVertex) -> VertexOut {
   var out: VertexOut;
   out.position = vec4f(input.position.xy, 0.0, 1.0);
-  out.uv = vec2f(input.uv.x, 1.0 - input.uv.y);
+  out.uv = texture_uv(input.uv);
   return out;
 }

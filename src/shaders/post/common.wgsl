@@ -3,5 +3,5 @@
 
 // Rec. 709 luminance of linear RGB.
 fn luminance(c: vec3f) -> f32 {
-  return dot(c, vec3f(0.2126, 0.7152, 0.0722));
+  return dot(c, LUMA_WEIGHTS);
 }

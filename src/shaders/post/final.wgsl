@@ -49,16 +49,10 @@ fn tex(t: texture_2d<f32>, uv: vec2f) -> vec4f {
   return textureSampleLevel(t, sceneSampler, uv, 0.0);
 }
 
-// PCG hash (Jarzynski and Olano, "Hash Functions for GPU Rendering", 2020).
-fn pcg(v: u32) -> u32 {
-  let state = v * 747796405u + 2891336453u;
-  let word = ((state >> ((state >> 28u) + 4u)) ^ state) * 277803737u;
-  return (word >> 22u) ^ word;
-}
-
+// A value in [0, 1) per pixel and frame, for grain and dithering.
 fn noise(p: vec2f, frame: u32) -> f32 {
   let q = vec2u(max(p, vec2f(0.0)));
-  return f32(pcg(q.x + pcg(q.y + pcg(frame)))) * (1.0 / 4294967296.0);
+  return hash_unit(q.x ^ hash_u32(q.y + hash_u32(frame)));
 }
 
 fn aces(x: vec3f) -> vec3f {
