@@ -96,4 +96,16 @@ TEST(GpuContext, DebugLinesFollowTheVariable) {
   EXPECT_EQ(without.err.find("[gpu]"), std::string::npos) << without.err;
 }
 
+TEST(GpuContext, NoAdapterWhenTheSoftwareDriverCannotLoad) {
+  // Without a GPU the only adapter is Mesa's software one; pointing Mesa at no drivers removes it.
+  auto child = test::run_child({test::self_path(), "--gtest_also_run_disabled_tests",
+                                "--gtest_filter=Child.DISABLED_InitHeadless"},
+                               {{"LIBGL_DRIVERS_PATH", "/nonexistent"}, {"MESA_LOADER_DRIVER_OVERRIDE", "none"},
+                                {"VK_ICD_FILENAMES", "/nonexistent.json"}},
+                               120);
+  if (child.exit_code == 0) GTEST_SKIP() << "this machine has a GPU adapter that does not need Mesa's drivers";
+  EXPECT_EQ(child.exit_code, 1) << child.err;
+  EXPECT_NE(child.err.find("No GPU adapter: "), std::string::npos) << child.err;
+}
+
 }  // namespace
