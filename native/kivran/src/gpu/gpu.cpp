@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <chrono>
 #include <thread>
 
 #include "platform/library.h"
@@ -206,9 +207,12 @@ Buffer vertex_buffer(WGPUDevice device, WGPUQueue queue, const char* label, cons
 }  // namespace
 
 void wait_for(WGPUInstance instance, const bool& done) {
-  while (!done) {
+  // Yield at first, then sleep briefly, so a long wait leaves the cores to the software renderer.
+  for (int spins = 0; !done; ++spins) {
     wgpuInstanceProcessEvents(instance);
-    if (!done) std::this_thread::yield();
+    if (done) break;
+    if (spins < 64) std::this_thread::yield();
+    else std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
 }
 
