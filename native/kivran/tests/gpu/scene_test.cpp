@@ -324,6 +324,8 @@ TEST(Portal, ActivityAndBindGroupRebuild) {
 
 TEST(Scene, RendersSoftParticlesUnderASkyThroughAClip) {
   Fixture f;
+  // Every GPU validation error would show as a "[gpu]" line.
+  testing::internal::CaptureStderr();
   // The next scene: a warm sky and one layer, seen through the portal.
   BackgroundStyle warm = night_sky();
   warm.top = {0.03, 0.01, 0.004};
@@ -396,4 +398,6 @@ TEST(Scene, RendersSoftParticlesUnderASkyThroughAClip) {
     }
   EXPECT_EQ(differing, 0) << "nothing of the layers lies right of the clip";
   EXPECT_GT(stats(half, 0, kW / 2).max, plain.max + 40.0) << "the left half still shows particles";
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors.find("[gpu]"), std::string::npos) << errors;
 }
