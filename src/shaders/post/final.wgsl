@@ -4,10 +4,11 @@
 // flow, diffuse shading and a Blinn-Phong highlight (Blinn, "Models of Light Reflection for
 // Computer Synthesized Pictures", 1977) toward uLight; radial chromatic aberration; bloom; light
 // shafts marched toward the light (uShafts) through the blurred bloom image, after Mitchell's
-// "Volumetric Light Scattering as a Post-Process" (GPU Gems 3, ch. 13) with four taps in place of
-// many and an angular beam pattern; exposure from the adapted log-average luminance scaled to the key uKey within
-// [uMinimum, uMaximum] (Reinhard et al., 2002) and by uExposure; the ACES filmic curve as
-// fitted by Narkowicz (2015); vignette; sRGB encoding; film grain; and the fade.
+// "Volumetric Light Scattering as a Post-Process" (GPU Gems 3, ch. 13) with four taps in place
+// of many and an angular beam pattern; exposure: the key uKey over the adapted log-average
+// luminance, kept within [uMinimum, uMaximum] (Reinhard et al., "Photographic Tone Reproduction
+// for Digital Images", 2002), times uExposure; the ACES filmic curve as fitted by Narkowicz
+// ("ACES Filmic Tone Mapping Curve", 2015); vignette; sRGB encoding; film grain; and the fade.
 #include "common.wgsl"
 
 struct Uniforms {
