@@ -156,8 +156,10 @@ std::pair<double, double> Crossing::render(double t, bool tick) {
     }
   }
 
+  // (write_index - echo_delay) modulo the line length; both terms lie below the length, so the
+  // remainder is the difference itself, raised by one length when negative.
   double length = double(delay.size());
-  double r = std::fmod(double(write_index) - echo_delay, length);
+  double r = double(write_index) - echo_delay;
   if (r < 0.0) r += length;
   double rf = std::floor(r);
   size_t i = size_t(rf) % delay.size();

@@ -1,7 +1,6 @@
 // The crossing render and its WAV file.
 #include "capture/crossing.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,10 +8,10 @@
 #include <span>
 
 #include "audio/mixer.h"
+#include "capture/options.h"
 #include "settings.h"
 #include "util/clock.h"
 #include "util/fatal.h"
-#include "util/number.h"
 #include "util/resource.h"
 
 std::vector<Keyframe> crossing_test_score() {
@@ -44,34 +43,6 @@ void put_text(uint8_t* at, const char* four) {
   for (int i = 0; i < 4; i++) at[i] = uint8_t(four[i]);
 }
 
-// A count from a float: truncation toward zero, negative and NaN give 0, saturating at the top.
-uint64_t to_count(double x) {
-  if (!(x > 0.0)) return 0;
-  if (x >= 18446744073709551616.0) return UINT64_MAX;
-  return uint64_t(x);
-}
-
-// The value after the first occurrence of `word` (counting from args[0]), when one follows.
-const std::string* option_value(const std::vector<std::string>& args, const char* word) {
-  for (size_t k = 0; k + 1 < args.size(); k++)
-    if (args[k] == word) return &args[k + 1];
-  return nullptr;
-}
-
-bool has_flag(const std::vector<std::string>& args, const char* word) {
-  for (const std::string& a : args)
-    if (a == word) return true;
-  return false;
-}
-
-// The shortest decimal form that reads back as the same value, never in exponent notation.
-std::string shortest(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  char text[400];
-  auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed);
-  return std::string(text, result.ptr);
-}
 }  // namespace
 
 std::vector<uint8_t> wav_bytes(const std::vector<float>& left, const std::vector<float>& right) {
@@ -101,11 +72,9 @@ std::vector<uint8_t> wav_bytes(const std::vector<float>& left, const std::vector
 
 void run_crossing_render(const std::vector<std::string>& args) {
   constexpr double RATE = 48000.0;
-  double seconds_value = 8.0;
-  if (auto* text = option_value(args, "--seconds")) seconds_value = parse_f64(*text).value_or(8.0);
-  std::string out_text = "out/capture/crossing.wav";
-  if (auto* text = option_value(args, "--out")) out_text = *text;
-  bool song = has_flag(args, "--song");
+  double seconds_value = capture::number_option(args, "--seconds", 8.0);
+  std::string out_text = capture::value_option(args, "--out").value_or("out/capture/crossing.wav");
+  bool song = capture::flag(args, "--song");
   Settings s = settings::current();
 
   std::optional<Track> track;
@@ -116,7 +85,7 @@ void run_crossing_render(const std::vector<std::string>& args) {
   }
   Mixer mixer = Mixer::with_shared(RATE, s.audio_volume, std::move(track));
 
-  uint64_t n = to_count(std::ceil(seconds_value * RATE));
+  uint64_t n = capture::to_size(std::ceil(seconds_value * RATE));
   std::vector<float> left(n, 0.0f), right(n, 0.0f);
   double start = seconds();
 
@@ -125,7 +94,7 @@ void run_crossing_render(const std::vector<std::string>& args) {
   double previous_time = 0.0;
   double cooldown = 0.0;
   for (const Keyframe& key : crossing_test_score()) {
-    uint64_t end = std::min(to_count(std::ceil(key.time * RATE)), n);
+    uint64_t end = std::min<uint64_t>(capture::to_size(std::ceil(key.time * RATE)), n);
     if (end > r) mixer.render(std::span(left).subspan(r, end - r), std::span(right).subspan(r, end - r));
     r = std::max(r, end);
     if (song) {
@@ -157,6 +126,6 @@ void run_crossing_render(const std::vector<std::string>& args) {
   }
   if (!ok) fatal("Couldn't write " + out_text + ".");
   long long ms = (long long)((seconds() - start) * 1000.0);
-  std::printf("crossing → %s (%s s in %lld ms)\n", out_text.c_str(), shortest(seconds_value).c_str(), ms);
+  std::printf("crossing → %s (%s s in %lld ms)\n", out_text.c_str(), capture::shortest(seconds_value).c_str(), ms);
   std::fflush(stdout);
 }
