@@ -3,7 +3,8 @@
 // numbers. The strip is uExtent.x wide on each side of the path and runs from uExtent.z behind
 // the entrance to uExtent.y beyond the portal; uExtent.w > 1 gathers points toward the path.
 // A share uGrass of the points stand up as grass blades uGrassHeight tall that sway in the
-// breeze; uWaves ripples the surface. Tone follows a mottled pattern of patches and stones, and
+// breeze; uWaves ripples the surface; uCrest lights the crests of dunes and hills, where the ground
+// curves over most, in paler tones. Tone follows a mottled pattern of patches and stones, and
 // the floor glows a little brighter where it catches the path's light. Points answer the pointer.
 #include "../particles/particle.wgsl"
 #include "../particles/react.wgsl"
@@ -12,6 +13,7 @@
 struct Uniforms {
 #include "layer-uniforms.wgsl"
   uBrightness: f32,
+  uCrest: f32,
   uExtent: vec4f,
   uGrass: f32,
   uGrassHeight: f32,
@@ -54,6 +56,13 @@ fn simulate(@builtin(global_invocation_id) id: vec3u) {
     let stone = step(0.82, noise3(vec3f(x * 1.7, 9.0, z * 1.7)));
     tone = clamp(0.12 + 0.55 * patches + 0.2 * grain + 0.35 * stone, 0.0, 1.0);
   }
+  // Crests: the ground's curvature across the path, only where a scene asks for them.
+  var crest = 0.0;
+  if (u.uCrest > 0.0) {
+    let bend = 2.0 * y - ground_height(x - 0.7, z) - ground_height(x + 0.7, z);
+    crest = u.uCrest * smoothstep(0.0, 0.12, bend);
+    tone = mix(tone, 0.9, 0.6 * crest);
+  }
 
   var glow = 0.0;
   p.position = displaced(&p, rest, &glow);
@@ -66,6 +75,6 @@ fn simulate(@builtin(global_invocation_id) id: vec3u) {
   p.size = select(0.8 + 0.6 * r.z, 0.6 + 0.3 * r.z, blade);
   p.life = ahead * (1.0 - smoothstep(22.0, 45.0, u.uCamera.z - z));
   let accent = select(0.0, 0.7, fract(p.seed * 13.7) > 0.97);
-  p.color = vec4f(tone * 0.85, accent, u.uBrightness * 0.4 * (0.2 + 0.8 * near * near) * flicker * audio * (1.0 + 2.5 * glow), p.color.w);
+  p.color = vec4f(tone * 0.85, accent, u.uBrightness * 0.4 * (0.2 + 0.8 * near * near) * (1.0 + 1.5 * crest) * flicker * audio * (1.0 + 2.5 * glow), p.color.w);
   particles[i] = p;
 }
