@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gpu/handle.h"
 #include "ui/font.h"
 #include "ui/repertoire.h"
 
@@ -52,6 +53,8 @@ struct GlyphAtlas {
   double scale = 1.0;
   std::array<double, 2> ascent{};   // logical px at the nominal size
   std::array<double, 2> descent{};  // logical px, positive below the baseline
+  gpu::Texture texture;             // "overlay-atlas", r8unorm, once uploaded
+  gpu::TextureView view;
 };
 
 // A raw glyph as an atlas bitmap: offset_x = minimum x, offset_y = -(minimum y + height).

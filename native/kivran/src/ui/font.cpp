@@ -21,9 +21,20 @@ struct FontFace {
   }
 };
 
+// FreeType's own error texts, through its documented error-list macros.
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}};
+static const struct {
+  int code;
+  const char* text;
+} kFreeTypeErrors[] =
+#include FT_ERRORS_H
+
 static std::string ft_error_text(FT_Error error) {
-  const char* text = FT_Error_String(error);
-  if (text) return text;
+  for (const auto& e : kFreeTypeErrors)
+    if (e.text && e.code == error) return e.text;
   return "FreeType error " + std::to_string(error);
 }
 

@@ -11,15 +11,17 @@
 namespace ui {
 
 Font load_font(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
   std::vector<uint8_t> bytes;
   bool ok = false;
-  if (file) {
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    ok = !file.bad();
-  }
   std::error_code ec;
-  if (!ok || std::filesystem::is_directory(path, ec))
+  if (!std::filesystem::is_directory(path, ec)) {
+    std::ifstream file(path, std::ios::binary);
+    if (file) {
+      bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+      ok = !file.bad();
+    }
+  }
+  if (!ok)
     fatal("Missing font '" + path.string() + "': run " + project_dir("scripts/fetch-fonts").lexically_normal().string());
   FontResult result = parse_font(std::move(bytes));
   if (!result.font) fatal("Couldn't read font '" + path.string() + "': " + result.error);

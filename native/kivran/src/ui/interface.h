@@ -8,6 +8,7 @@
 
 #include "platform/events.h"
 #include "platform/window.h"
+#include "ui/color.h"
 #include "ui/links.h"
 #include "ui/poem.h"
 #include "ui/scrub.h"
@@ -37,10 +38,6 @@ struct EventOutcome {
   bool ensure_output = false;           // ask the player to open the audio output
   bool toggle_mute = false;             // the sound icon was clicked
   std::optional<uint8_t> open;          // a link to open (credit, mail or logo)
-};
-
-struct Color {
-  float r = 1, g = 1, b = 1, a = 1;
 };
 
 struct Interface {

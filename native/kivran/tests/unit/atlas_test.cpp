@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 
 #include "ui/atlas.h"
 #include "ui/fonts.h"
 #include "ui/metrics.h"
 #include "ui/repertoire.h"
+#include "support/support.h"
 #include "util/resource.h"
 
 using namespace ui;
@@ -215,4 +217,14 @@ TEST(Metrics, AdvanceKerningAndMeasure) {
     // Characters without a slot kern as "?".
     EXPECT_DOUBLE_EQ(measure_text(fonts(), a, font, "A\xE2\x98\x83"), measure_text(fonts(), a, font, "A?"));
   }
+}
+
+TEST(FontFiles, MissingAndUnreadableFontsEndTheProcess) {
+  EXPECT_EXIT(load_font("/nonexistent/Inter-Regular.ttf"), testing::ExitedWithCode(1),
+              "Missing font '/nonexistent/Inter-Regular.ttf': run /.*scripts/fetch-fonts\n");
+  test::TempDir dir;
+  std::filesystem::path junk = dir.path / "junk.ttf";
+  std::ofstream(junk) << "not a font at all";
+  EXPECT_EXIT(load_font(junk), testing::ExitedWithCode(1), "Couldn't read font '" + junk.string() + "': .+\n");
+  EXPECT_EXIT(load_font(dir.path), testing::ExitedWithCode(1), "Missing font");  // a folder is no file
 }
