@@ -6,7 +6,10 @@
 #include "gpu/resources.h"
 #include "gpu/target.h"
 #include "gpu_support.h"
+#include "canvas/journey.h"
+#include "ui/interface.h"
 #include "ui/overlay.h"
+#include "ui/still.h"
 #include "util/png.h"
 
 using namespace ui;
@@ -172,4 +175,37 @@ TEST(OverlayGpu, SampleSheet) {
   uint32_t lit = 0;
   for (size_t i = 0; i < px.size(); i += 4) lit += px[i] > 100;
   EXPECT_GT(lit, 500u);
+}
+
+// The whole interface over a dark frame, as the render command's --interface draws it.
+TEST(OverlayGpu, InterfaceStill) {
+  Overlay& o = shared_overlay();
+  Interface ui = Interface::create(1.0);
+  Journey journey;
+  journey.specs = {PathSpec{0, 0, 100, 0, 0}};
+  const uint32_t w = 320, h = 180;
+  gpu::RenderTarget target = dark_target(w, h);
+  draw_interface_still(ui, o, journey, 0, 0, w, h, 0.5, target.view.get());  // 640 x 360 logical
+  EXPECT_EQ(o.width, 640);
+  EXPECT_EQ(o.scale, 0.5);
+  EXPECT_EQ(ui.time, 10.0);
+  for (double b : ui.bars) EXPECT_NEAR(b, 0.2, 1e-9);
+  auto px = gpu::read_texture(target.texture.get(), w, h).value();
+  for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+  save_png("interface-still.png", w, h, px);
+  auto lit_in = [&](const Link& l) {
+    uint32_t lit = 0;
+    for (uint32_t y = static_cast<uint32_t>(l.y * 0.5); y < (l.y + l.height) * 0.5; y++)
+      for (uint32_t x = static_cast<uint32_t>(l.x * 0.5); x < (l.x + l.width) * 0.5; x++) lit += at(px, w, x, y)[0] > 40;
+    return lit;
+  };
+  EXPECT_GT(lit_in(ui.links[0]), 5u);  // logo
+  EXPECT_GT(lit_in(ui.links[1]), 5u);  // mail
+  EXPECT_GT(lit_in(ui.links[2]), 5u);  // credit
+  EXPECT_GT(lit_in(ui.links[3]), 2u);  // sound bars
+  // The stanza: lit texels in the lower left, above the bottom margin.
+  uint32_t poem = 0;
+  for (uint32_t y = h - 12 - 40; y < h - 12; y++)
+    for (uint32_t x = 12; x < 120; x++) poem += at(px, w, x, y)[0] > 60;
+  EXPECT_GT(poem, 40u);
 }
