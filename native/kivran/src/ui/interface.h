@@ -15,6 +15,7 @@
 #include "ui/tween.h"
 
 struct Journey;
+struct Player;
 struct PointerWake;
 
 namespace ui {
@@ -71,6 +72,10 @@ struct Interface {
   // `now` is the clock at the start of the event; `muted` the player's state.
   EventOutcome handle_event(const platform::WindowEvent& event, PointerWake& wake, Scrub& scrub, bool muted,
                             const platform::WindowMetrics& window, double now);
+  // handle_event at the clock's current reading, with its outcome applied: the link opened, the
+  // sound toggled or its output requested. False only for a close request.
+  bool window_event(const platform::WindowEvent& event, PointerWake& wake, Scrub& scrub, Player& player,
+                    const platform::WindowMetrics& window);
   // The pointer in normalised device coordinates across the window.
   std::array<double, 2> pointer_ndc(const platform::WindowMetrics& window) const;
 

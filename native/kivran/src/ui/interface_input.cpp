@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/player.h"
 #include "canvas/wake.h"
 #include "settings.h"
 #include "ui/interface.h"
+#include "ui/links.h"
+#include "util/clock.h"
 
 namespace ui {
 
@@ -125,6 +128,16 @@ EventOutcome Interface::handle_event(const platform::WindowEvent& event, Pointer
       break;
   }
   return out;
+}
+
+bool Interface::window_event(const platform::WindowEvent& event, PointerWake& wake, Scrub& scrub, Player& player,
+                             const platform::WindowMetrics& window) {
+  const double now = seconds();
+  EventOutcome out = handle_event(event, wake, scrub, player.muted, window, now);
+  if (out.open) open_link(link_target(*out.open));
+  if (out.toggle_mute) player.toggle_mute();
+  if (out.ensure_output) player.ensure_output();
+  return out.keep_running;
 }
 
 }  // namespace ui
