@@ -1,0 +1,51 @@
+// The `bench` sub-command: per-scene frame times of the journey with and without the final
+// composite, and the table it prints.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Journey;
+
+namespace capture {
+
+struct BenchOptions {
+  size_t frames = 60;  // frames per timed batch
+  size_t runs = 10;    // timed batches per scene; the best one counts
+  double ratio = 2.0;  // pixels per logical unit
+  double width = 1512.0;
+  double height = 945.0;
+  uint32_t width_px = 3024;
+  uint32_t height_px = 1890;
+};
+
+BenchOptions parse_bench_options(const std::vector<std::string>& args);
+
+// The best batch times of one scene, in seconds per batch. A time that is NaN never replaces a
+// minimum, so a scene that ran no batch keeps +inf.
+struct BenchBest {
+  double total = std::numeric_limits<double>::infinity();  // full frames, until the GPU is idle
+  double scene = std::numeric_limits<double>::infinity();  // without the composite
+  double cpu = std::numeric_limits<double>::infinity();    // recording and submitting full frames
+};
+// best = min(best, value), except that a NaN value leaves best as it was.
+void keep_min(double& best, double value);
+
+// "3024×1890 canvas, kivran targets 2429×1518, 60 frames, best of 10" and an empty line.
+std::string bench_title(const BenchOptions& options, std::array<uint32_t, 2> internal);
+// The column header line.
+std::string bench_header();
+// One scene's row in milliseconds per frame: total, without the composite, the composite, cpu.
+std::string bench_row(std::string_view name, const BenchBest& best, size_t frames);
+// A float right-aligned in 8 columns with two decimals; "inf", "-inf" and "NaN" for the others.
+std::string ms8(double value);
+
+// The journey distance 40 % into scene i: its next start after the journey's position d, taken
+// back into the first loop.
+double bench_position(const Journey& journey, size_t i);
+
+}  // namespace capture
