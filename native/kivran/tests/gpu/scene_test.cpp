@@ -17,6 +17,7 @@
 #include "gpu/shader.h"
 #include "gpu/target.h"
 #include "gpu_support.h"
+#include "tonemap_support.h"
 #include "support/support.h"
 #include "util/png.h"
 #include "util/resource.h"
@@ -26,21 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kW = 160, kH = 90;
-
-// Float scene target to 8-bit colour with a soft exposure curve, so it can be read back and seen.
-const char* kTonemap = R"(
-struct Uniforms { uExposure: f32 }
-@group(0) @binding(0) var<uniform> uniforms: Uniforms;
-@group(0) @binding(1) var source: texture_2d<f32>;
-struct VertexOut { @builtin(position) position: vec4f, @location(0) uv: vec2f }
-@vertex fn vs(@location(0) position: vec3f, @location(1) uv: vec2f) -> VertexOut {
-  return VertexOut(vec4f(position, 1.0), uv);
-}
-@fragment fn fs(input: VertexOut) -> @location(0) vec4f {
-  let c = textureLoad(source, vec2i(input.position.xy), 0).rgb * uniforms.uExposure;
-  return vec4f(pow(c / (1.0 + c), vec3f(1.0 / 2.2)), 1.0);
-}
-)";
 
 // The shader folder of the tree plus the test layer, in a scratch folder.
 struct ShaderFolder {
@@ -100,17 +86,7 @@ struct Fixture {
 
   // The scene's target as 8-bit RGBA.
   std::vector<uint8_t> read(const Scene& scene, double exposure) {
-    auto program = std::make_shared<gpu::Program>();
-    program->shader = gpu::compile_shader("tonemap", kTonemap);
-    program->pipeline = gpu::create_render_pipeline(*program->shader, gpu::Geometry::Triangle,
-                                                    WGPUTextureFormat_RGBA8Unorm, gpu::Blend::None, gpu::DepthMode::None);
-    gpu::Pass pass = gpu::Pass::create(program, "tonemap");
-    pass.rebind({gpu::Binding::of("source", scene.target->view.get())});
-    gpu::RenderTarget ldr = gpu::RenderTarget::create(kW, kH, WGPUTextureFormat_RGBA8Unorm, "tonemapped");
-    gpu::CommandEncoder encoder = gpu::create_encoder();
-    pass.render(encoder.get(), ldr.view.get(), gpu::UniformSet().scalar("uExposure", exposure), true);
-    gpu::submit(encoder);
-    return gpu::read_texture(ldr.texture.get(), kW, kH).value_or(std::vector<uint8_t>{});
+    return test::read_tonemapped(scene.target->view.get(), kW, kH, exposure);
   }
 };
 
