@@ -3,6 +3,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 
 #include <cmath>
 
@@ -66,7 +67,10 @@ RasterGlyph rasterize(const Font& font, uint32_t glyph, double pixel_size) {
   FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::lround(pixel_size * 64.0));
   if (FT_Set_Char_Size(face, 0, size, 72, 72)) return out;
   if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)) return out;
-  out.advance = static_cast<float>(static_cast<double>(face->glyph->linearHoriAdvance) / 65536.0);
+  // The advance from the font units, exactly: the scaled fixed-point advance loses a few 1e-5 px.
+  FT_Fixed units = 0;
+  if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &units) == 0)
+    out.advance = static_cast<float>(static_cast<double>(units) * pixel_size / font.units_per_em);
   if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL)) return out;
   const FT_Bitmap& bitmap = face->glyph->bitmap;
   out.width = bitmap.width;

@@ -10,6 +10,7 @@
 #include "ui/metrics.h"
 #include "ui/repertoire.h"
 #include "support/support.h"
+#include "tiny_font.h"
 #include "util/resource.h"
 
 using namespace ui;
@@ -227,4 +228,38 @@ TEST(FontFiles, MissingAndUnreadableFontsEndTheProcess) {
   std::ofstream(junk) << "not a font at all";
   EXPECT_EXIT(load_font(junk), testing::ExitedWithCode(1), "Couldn't read font '" + junk.string() + "': .+\n");
   EXPECT_EXIT(load_font(dir.path), testing::ExitedWithCode(1), "Missing font");  // a folder is no file
+}
+
+TEST(Metrics, KerningTablePairs) {
+  FontResult parsed = parse_font(test::tiny_font(-80));
+  ASSERT_TRUE(parsed.font) << parsed.error;
+  FontResult plain = parse_font(test::tiny_font(-80, false));
+  ASSERT_TRUE(plain.font) << plain.error;
+  const Font& kerned = *parsed.font;
+  EXPECT_TRUE(kerned.has_kerning);
+  EXPECT_FALSE(plain.font->has_kerning);
+  uint32_t a = glyph_index(kerned, U'A'), v = glyph_index(kerned, U'V');
+  EXPECT_EQ(a, 1u);
+  EXPECT_EQ(v, 2u);
+  EXPECT_EQ(glyph_index(kerned, U'B'), 0u);
+  EXPECT_EQ(kerning_pair(kerned, a, v), std::optional<int16_t>(-80));
+  EXPECT_EQ(kerning_pair(kerned, v, a), std::nullopt);
+
+  std::vector<Font> fonts{kerned, kerned};
+  GlyphAtlas atlas = layout_atlas(fonts, 1.0);
+  EXPECT_FLOAT_EQ(kerning_of(fonts, atlas, 0, U'A', U'V'), -80.0f * 14 / 1000);
+  EXPECT_FLOAT_EQ(kerning_of(fonts, atlas, 1, U'A', U'V'), -80.0f * 12 / 1000);
+  EXPECT_EQ(kerning_of(fonts, atlas, 0, U'V', U'A'), 0.0f);
+  EXPECT_DOUBLE_EQ(advance_of(atlas, 0, U'A'), 500.0 * 14 / 1000 - 0.2);
+  EXPECT_NEAR(measure_text(fonts, atlas, 0, "AV"), 2 * (7.0 - 0.2) - 1.12, 1e-6);
+  EXPECT_NEAR(measure_text(fonts, atlas, 0, "VA"), 2 * (7.0 - 0.2), 1e-6);
+  EXPECT_EQ(atlas.ascent[0], 800.0f * (14.0f / 1000.0f));
+  EXPECT_EQ(atlas.descent[0], 200.0f * (14.0f / 1000.0f));
+  // In physical pixels at the build scale, so a scale-2 atlas measures the same logical width.
+  GlyphAtlas doubled = layout_atlas(fonts, 2.0);
+  EXPECT_FLOAT_EQ(kerning_of(fonts, doubled, 0, U'A', U'V'), -80.0f * 28 / 1000);
+  EXPECT_NEAR(measure_text(fonts, doubled, 0, "AV"), measure_text(fonts, atlas, 0, "AV"), 1e-4);
+  // Without a table there is no pair.
+  std::vector<Font> unkerned{*plain.font, *plain.font};
+  EXPECT_EQ(kerning_of(unkerned, atlas, 0, U'A', U'V'), 0.0f);
 }
