@@ -65,7 +65,10 @@ fn simulate(@builtin(global_invocation_id) id: vec3u) {
   if (u.uLayer < 0.5) {
     // Walls: denser at the ribs, thinning into the rock.
     var z = mix(6.0, -far, fract(p.seed + 0.37 * r.x));
-    z += (rib(z) - 0.5) * 0.3 * r.w;
+    // Two points in five trace the ribs, so the arches read as lines of rock.
+    if (r.w < 0.4) {
+      z = (round(z / 4.5 - 0.5) + 0.5) * 4.5 + (r.w - 0.2) * 0.6;
+    }
     let a = PI * fract(r.y + 0.5 * r.z * r.z);
     let into = u.uArch.z * r.z * r.z;
     let q = arch_point(a, z, into);
@@ -95,7 +98,7 @@ fn simulate(@builtin(global_invocation_id) id: vec3u) {
     let glow = smoothstep(0.25, 0.9, colony) * 0.8 + 0.2;
     tone = select(0.3 + 0.4 * f, 0.95, droplet);
     accent = select(0.0, 0.6, droplet);
-    bright = u.uBrightness * glow * breathe * select(0.05, 1.6, droplet) * (1.0 + 0.6 * spectrum(rnd(j, 8u)));
+    bright = u.uBrightness * glow * breathe * select(0.05, 3.0, droplet) * (1.0 + 0.6 * spectrum(rnd(j, 8u)));
     size = select(0.5, 1.3 + rnd(j, 9u), droplet);
     fade = (1.0 - smoothstep(far - 10.0, far, -z)) * (1.0 - smoothstep(24.0, 44.0, u.uCamera.z - z));
   }

@@ -57,7 +57,7 @@ fn simulate(@builtin(global_invocation_id) id: vec3u) {
   var accent = 0.0;
   var bright: f32;
   var size: f32;
-  var life = 1.0 - smoothstep(far - 10.0, far, -z);
+  var life = (1.0 - smoothstep(far - 10.0, far, -z)) * (1.0 - smoothstep(14.0, 38.0, u.uCamera.z - z));
   let falling = f32(k) >= f32(POINTS) * (1.0 - u.uEmission.w);
 
   // The clump a crown point belongs to, and a point in it.
@@ -86,7 +86,7 @@ fn simulate(@builtin(global_invocation_id) id: vec3u) {
     rest = leaf + breeze * (0.5 + c);
     tone = clamp(0.05 + 0.45 * hue + 0.3 * light + 0.15 * (c - 0.5), 0.0, 1.0);
     accent = green * (1.0 - light) * step(0.4, b);
-    bright = 0.06 + 0.3 * light * light;
+    bright = 0.05 + 0.22 * light * light;
     size = 0.8 + 0.6 * c;
   } else {
     // A falling leaf.
