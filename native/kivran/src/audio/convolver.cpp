@@ -85,6 +85,8 @@ ConvolverLevel ConvolverLevel::create(const std::vector<float>& left, const std:
   }
   l.work_re.assign(2 * b, 0.0f);
   l.work_im.assign(2 * b, 0.0f);
+  l.silent_slot.assign(l.partitions, 1);
+  l.silent_slots = l.partitions;
   for (size_t p = 0; p < l.partitions; p++) {
     std::fill(l.work_re.begin(), l.work_re.end(), 0.0f);
     std::fill(l.work_im.begin(), l.work_im.end(), 0.0f);
@@ -100,18 +102,40 @@ ConvolverLevel ConvolverLevel::create(const std::vector<float>& left, const std:
   return l;
 }
 
+namespace {
+bool all_zero(const std::vector<float>& values) {
+  for (float v : values)
+    if (v != 0.0f) return false;
+  return true;
+}
+}  // namespace
+
 void ConvolverLevel::finish_block() {
   size_t b = block, n = 2 * b, bn = bins;
-  std::copy(input[0].begin(), input[0].end(), work_re.begin());
-  std::copy(input[1].begin(), input[1].end(), work_im.begin());
-  fft.transform(work_re, work_im, -1.0f);
-  separate_spectra(work_re.data(), work_im.data(), n, input_spectra[0], input_spectra[1], spectrum_index * bn);
+  bool silent = all_zero(input[0]) && all_zero(input[1]);
+  if (!silent) {
+    std::copy(input[0].begin(), input[0].end(), work_re.begin());
+    std::copy(input[1].begin(), input[1].end(), work_im.begin());
+    fft.transform(work_re, work_im, -1.0f);
+    separate_spectra(work_re.data(), work_im.data(), n, input_spectra[0], input_spectra[1], spectrum_index * bn);
+  }
+  silent_slots += size_t(silent) - size_t(silent_slot[spectrum_index]);
+  silent_slot[spectrum_index] = uint8_t(silent);
+  if (silent_slots == partitions) {
+    // Every input block in reach was silent: the output block is exactly zero.
+    for (int c = 0; c < 2; c++) std::fill(output[c].begin(), output[c].end(), 0.0f);
+    for (int c = 0; c < 2; c++) std::copy(input[c].begin() + b, input[c].end(), input[c].begin());
+    spectrum_index = (spectrum_index + 1) % partitions;
+    position = 0;
+    return;
+  }
   for (int c = 0; c < 2; c++) {
     std::fill(accumulator[c].real.begin(), accumulator[c].real.end(), 0.0f);
     std::fill(accumulator[c].imag.begin(), accumulator[c].imag.end(), 0.0f);
   }
   for (size_t j = 0; j < partitions; j++) {
     size_t slot = (spectrum_index + partitions - j) % partitions;
+    if (silent_slot[slot]) continue;  // a zero spectrum adds exactly nothing
     for (int c = 0; c < 2; c++)
       multiply_add(accumulator[c].real.data(), accumulator[c].imag.data(), input_spectra[c].real.data() + slot * bn,
                    input_spectra[c].imag.data() + slot * bn, impulse_spectra[c].real.data() + j * bn,

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct ConvolverLevel {
   size_t position = 0;
   std::vector<float> work_re, work_im;       // 2B scratch for one transform
   std::array<SplitComplex, 2> accumulator;   // B + 1 per channel
+  // Ring slots whose input block was exactly silent: their spectra are zero, so their products
+  // add nothing and are skipped (a silent reverb costs no transforms).
+  std::vector<uint8_t> silent_slot;  // P flags, all set at start
+  size_t silent_slots = 0;
 
   static ConvolverLevel create(const std::vector<float>& left, const std::vector<float>& right, size_t block,
                                size_t upper);

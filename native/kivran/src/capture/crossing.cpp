@@ -45,11 +45,19 @@ void put_text(uint8_t* at, const char* four) {
 
 }  // namespace
 
-std::vector<uint8_t> wav_bytes(const std::vector<float>& left, const std::vector<float>& right) {
-  size_t n = std::min(left.size(), right.size());
+// Writes the WAV file into `file`: the header in its first 44 bytes, where the left samples
+// start 44 bytes in (11 floats); each left sample is read before its frame overwrites it, so
+// the encoding runs in place over memory the render already touched.
+void encode_wav_in_place(std::span<float> file, std::span<const float> right) {
+  size_t n = right.size();
   uint32_t n32 = uint32_t(n);
-  std::vector<uint8_t> out(44 + 4 * n);
-  uint8_t* h = out.data();
+  auto* h = reinterpret_cast<uint8_t*>(file.data());
+  const float* left = file.data() + WAV_HEADER_FLOATS;
+  for (size_t i = 0; i < n; i++) {
+    int16_t l = wav_sample(left[i]);
+    put_u16(h + 44 + 4 * i, uint16_t(l));
+    put_u16(h + 46 + 4 * i, uint16_t(wav_sample(right[i])));
+  }
   put_text(h, "RIFF");
   put_u32(h + 4, 36u + 4u * n32);
   put_text(h + 8, "WAVE");
@@ -63,11 +71,15 @@ std::vector<uint8_t> wav_bytes(const std::vector<float>& left, const std::vector
   put_u16(h + 34, 16);
   put_text(h + 36, "data");
   put_u32(h + 40, 4u * n32);
-  for (size_t i = 0; i < n; i++) {
-    put_u16(h + 44 + 4 * i, uint16_t(wav_sample(left[i])));
-    put_u16(h + 46 + 4 * i, uint16_t(wav_sample(right[i])));
-  }
-  return out;
+}
+
+std::vector<uint8_t> wav_bytes(const std::vector<float>& left, const std::vector<float>& right) {
+  size_t n = std::min(left.size(), right.size());
+  std::vector<float> file(WAV_HEADER_FLOATS + n, 0.0f);
+  std::copy(left.begin(), left.begin() + n, file.begin() + WAV_HEADER_FLOATS);
+  encode_wav_in_place(file, std::span(right).first(n));
+  auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+  return std::vector<uint8_t>(bytes, bytes + 44 + 4 * n);
 }
 
 void run_crossing_render(const std::vector<std::string>& args) {
@@ -86,7 +98,9 @@ void run_crossing_render(const std::vector<std::string>& args) {
   Mixer mixer = Mixer::with_shared(RATE, s.audio_volume, std::move(track));
 
   uint64_t n = capture::to_size(std::ceil(seconds_value * RATE));
-  std::vector<float> left(n, 0.0f), right(n, 0.0f);
+  // The left list lives behind room for the WAV header, so the file is encoded in place.
+  std::vector<float> file_storage(WAV_HEADER_FLOATS + n, 0.0f), right(n, 0.0f);
+  std::span<float> left = std::span(file_storage).subspan(WAV_HEADER_FLOATS);
   double start = seconds();
 
   uint64_t r = 0;
@@ -95,7 +109,7 @@ void run_crossing_render(const std::vector<std::string>& args) {
   double cooldown = 0.0;
   for (const Keyframe& key : crossing_test_score()) {
     uint64_t end = std::min<uint64_t>(capture::to_size(std::ceil(key.time * RATE)), n);
-    if (end > r) mixer.render(std::span(left).subspan(r, end - r), std::span(right).subspan(r, end - r));
+    if (end > r) mixer.render(left.subspan(r, end - r), std::span(right).subspan(r, end - r));
     r = std::max(r, end);
     if (song) {
       double floor = s.portal_cutoff_floor;
@@ -112,16 +126,18 @@ void run_crossing_render(const std::vector<std::string>& args) {
     previous = key.scene;
     previous_time = key.time;
   }
-  if (n > r) mixer.render(std::span(left).subspan(r), std::span(right).subspan(r));
+  if (n > r) mixer.render(left.subspan(r), std::span(right).subspan(r));
 
   std::filesystem::path file = project_dir(out_text);
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  std::vector<uint8_t> bytes = wav_bytes(left, right);
+  encode_wav_in_place(file_storage, right);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(file_storage.data());
+  size_t size = 44 + 4 * size_t(n);
   std::FILE* f = std::fopen(file.c_str(), "wb");
   bool ok = f != nullptr;
   if (f) {
-    ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fwrite(bytes, 1, size, f) == size;
     ok = std::fclose(f) == 0 && ok;
   }
   if (!ok) fatal("Couldn't write " + out_text + ".");

@@ -124,6 +124,20 @@ TEST(Convolver, RandomImpulseEqualsDirectSum) {
   expect_direct_convolution(left, right, in_l, in_r, 2e-4);
 }
 
+TEST(Convolver, SilentStretchesSkipNothingThatSounds) {
+  // Input with long exact silences (whole blocks of both levels skipped, the whole ring silent
+  // for a while) still equals the direct sum; one channel alone sounding is not silence.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> u(-1, 1);
+  const size_t n = 4500;
+  std::vector<float> left(n), right(n), in_l(16000, 0.0f), in_r(16000, 0.0f);
+  for (size_t i = 0; i < n; i++) left[i] = u(rng), right[i] = u(rng);
+  for (size_t i = 2500; i < 3000; i++) in_l[i] = u(rng), in_r[i] = u(rng);
+  for (size_t i = 12000; i < 12100; i++) in_r[i] = u(rng);
+  in_l[15000] = 1.0f;
+  expect_direct_convolution(left, right, in_l, in_r, 2e-4);
+}
+
 TEST(Convolver, ShortImpulsesLeaveLevelsEmpty) {
   std::vector<float> a(128, 0.1f), b(2048, 0.1f), c(2049, 0.1f);
   EXPECT_EQ(Convolver::create(a, a, 48000.0).levels[0].partitions, 0u);

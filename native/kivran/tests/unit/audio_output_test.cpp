@@ -191,9 +191,9 @@ TEST(CommandChannel, ConcurrentProducerAndConsumerLoseNothingAccepted) {
   std::vector<double> received;
   std::thread consumer([&, r = std::move(rx)]() mutable {
     for (;;) {
-      auto c = r.try_receive();
-      if (c) received.push_back(c->a);
-      else if (done.load()) break;
+      bool finished = done.load();  // read before draining: all earlier offers are then visible
+      while (auto c = r.try_receive()) received.push_back(c->a);
+      if (finished) break;
     }
   });
   std::vector<double> accepted;
