@@ -38,7 +38,7 @@ fn head(j: u32, t: f32) -> Head {
   let stem = 0.3 + 0.4 * rnd(j, 3u);
   let nod = vec3f(sin(t * 0.8 + x * 0.3 + z * 0.2) * 0.06 + 0.04, 0.0, cos(t * 0.6 + z * 0.4) * 0.03) * (1.0 + uniforms.uBass);
   let blown = select(0.0, 0.2 + 0.6 * rnd(j, 6u), rnd(j, 5u) < 0.35);
-  return Head(g + vec3f(0.0, stem, 0.0) + nod, g, 0.12 + 0.08 * rnd(j, 4u), rnd(j, 7u) < 0.18, blown);
+  return Head(g + vec3f(0.0, stem, 0.0) + nod, g, 0.12 + 0.08 * rnd(j, 4u), rnd(j, 7u) < 0.3, blown);
 }
 
 fn place(i: u32, p: Particle) -> Point {
@@ -65,7 +65,7 @@ fn place(i: u32, p: Particle) -> Point {
       let s = a;
       rest = mix(h.ground, h.centre, s) + vec3f(0.0, -0.02, 0.0);
       tone = 0.3 + 0.2 * s;
-      bright = 0.3;
+      bright = 0.6;
       size = 0.6;
     } else if (h.flower) {
       // A yellow flower: a shallow cup of florets.

@@ -1,4 +1,5 @@
-// A teal grotto where spirit lights rise. Soft rounded rocks gather along both sides of the path
+// A teal grotto where spirit lights rise. Spirits stand beside the path, slow vortices of light
+// wider at their crowns. Soft rounded rocks gather along both sides of the path
 // and close overhead into a broken roof hung with drips; moss on them glows in faint specks.
 // A share of the points (uEmission.w times 0.3) are spirit lights: large soft orbs born near the floor that
 // rise slowly (uEmission.y up, against the slight pull uDrift), swaying, for uEmission.x seconds,
@@ -36,7 +37,7 @@ fn place(i: u32, p: Particle) -> Point {
   var size = 1.0;
   var life = 1.0;
 
-  if (f32(k) >= f32(POINTS) * (1.0 - 0.3 * u.uEmission.w)) {
+  if (f32(k) >= f32(POINTS) * (1.0 - 0.12 * u.uEmission.w)) {
     // A spirit light.
     let fl = flight(i, t);
     let z = mix(2.0, -far, rnd(fl.key, 1u));
@@ -48,10 +49,26 @@ fn place(i: u32, p: Particle) -> Point {
     rest = start + rise * fl.age + sway * min(fl.age * 0.5, 1.0);
     life = fl.fade * (1.0 - smoothstep(far - 8.0, far, -z));
     let pulse = 0.6 + 0.4 * sin(t * (0.8 + rnd(fl.key, 6u)) + rnd(fl.key, 7u) * TAU);
-    tone = 0.75 + 0.25 * rnd(fl.key, 8u);
-    accent = select(0.2, 0.9, rnd(fl.key, 9u) > 0.6);
+    tone = 0.55 + 0.2 * rnd(fl.key, 8u);
+    accent = 0.2 + 0.4 * rnd(fl.key, 9u);
     bright = (0.35 + 0.5 * pulse) * (1.0 + 1.2 * u.uKick);
     size = max(u.uEmission.z, 0.1) * (1.5 + 2.5 * rnd(fl.key, 10u));
+  } else if (rnd(j, 20u) < 0.07) {
+    // A spirit: a slow vortex of light standing beside the path, wider at its crown.
+    let z = mix(2.0, -far, rnd(j, 21u));
+    let side = select(-1.0, 1.0, rnd(j, 22u) > 0.5);
+    let base = vec3f(path_x(z) + side * (1.3 + 1.5 * rnd(j, 23u)), 0.0, z);
+    let h = 3.2 + 1.5 * rnd(j, 24u);
+    let y = pow(a, 0.8) * h;
+    let w = b * TAU + t * (0.5 + 0.3 * rnd(j, 25u)) + y * 1.7;
+    let r = (0.12 + 0.35 * y / h) * (0.8 + 0.4 * sin(y * 2.1 - t * 1.3)) + 0.06 * c;
+    rest = base + vec3f(cos(w) * r, y + 0.1 * sin(t * 0.7 + b * 9.0), sin(w) * r);
+    let breath = 0.7 + 0.3 * sin(t * 0.9 + rnd(j, 26u) * TAU);
+    tone = 0.55 + 0.3 * (1.0 - y / h);
+    accent = 0.3 + 0.4 * c;
+    bright = (0.22 + 0.3 * (1.0 - y / h)) * breath * (1.0 + 0.8 * u.uKick);
+    size = 0.8 + 0.6 * c;
+    life = (1.0 - smoothstep(far - 8.0, far, -z)) * smoothstep(0.0, 0.3, y);
   } else {
     // A rock: a lumpy ellipsoid; a quarter of them are roof stones, the rest stand along the walls.
     let roof = rnd(j, 0u) < 0.28;
@@ -77,16 +94,17 @@ fn place(i: u32, p: Particle) -> Point {
     if (roof && c < 0.12) {
       rest = centre + vec3f(dir.x * radii.x, -radii.y, dir.z * radii.z) * 0.7 - vec3f(0.0, fract(c * 41.0) * 0.9, 0.0);
     }
-    let moss = fract(c * 17.3) > 0.955;
+    let moss = fract(c * 17.3) > 0.985;
     let up = 0.5 + 0.5 * dir.y;
     let facing = 0.5 + 0.5 * dot(dir.xz, normalize(vec2f(path_x(z) - centre.x + 1e-3, 0.5)));
-    tone = clamp(0.1 + 0.2 * up + 0.15 * facing + 0.1 * lump, 0.0, 1.0);
-    bright = 0.06 + 0.3 * up * facing;
+    let shade = up * facing;
+    tone = clamp(0.08 + 0.3 * shade + 0.1 * lump, 0.0, 1.0);
+    bright = 0.015 + 0.4 * shade * shade;
     size = 1.0 + 0.6 * c;
     if (moss) {
       tone = 0.7;
       accent = 0.7;
-      bright = 0.5 + 0.5 * sin(t * (0.6 + c) + f32(i % 113u));
+      bright = 0.3 + 0.25 * sin(t * (0.6 + c) + f32(i % 113u));
       size = 0.7;
     }
     life = 1.0 - smoothstep(far - 8.0, far, -z);
