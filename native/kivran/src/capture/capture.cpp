@@ -8,6 +8,7 @@
 #include "capture/options.h"
 #include "capture/renderer.h"
 #include "capture/sheet.h"
+#include "ui/still.h"
 #include "util/clock.h"
 #include "util/fatal.h"
 #include "util/png.h"
@@ -28,7 +29,7 @@ int run_stills(const capture::RenderOptions& o) {
   if (o.width_px == 0 || o.height_px == 0)
     fatal("Can't render " + std::to_string(o.width_px) + "\u00d7" + std::to_string(o.height_px) +
           " pixels: the width, height and ratio must give at least one pixel each way.");
-  CaptureRenderer renderer = CaptureRenderer::create(o.width_px, o.height_px, o.ratio);
+  CaptureRenderer renderer = CaptureRenderer::create(o.width_px, o.height_px, o.ratio, o.interface);
   const PointerScript script = still_script(o);
   const fs::path folder = project_dir(o.folder);
   std::vector<std::vector<uint8_t>> stills;
@@ -36,6 +37,10 @@ int run_stills(const capture::RenderOptions& o) {
   for (double t : o.at) {
     double t0 = seconds();
     renderer.canvas.render_frames(t, o.preroll, script, renderer.target.view.get());
+    if (renderer.interface)
+      ui::draw_interface_still(renderer.interface->first, renderer.interface->second, renderer.canvas.journey,
+                               renderer.canvas.journey.segment, renderer.canvas.sceneChanges, renderer.width,
+                               renderer.height, renderer.ratio, renderer.target.view.get());
     std::string name = "at-" + capture::fixed4(t) + ".png";
     auto pixels = renderer.read_rgba();
     if (!pixels) fatal("Couldn't read the frame back.");

@@ -3,12 +3,14 @@
 
 #include "gpu/gpu.h"
 
-CaptureRenderer CaptureRenderer::create(uint32_t width, uint32_t height, double ratio) {
+CaptureRenderer CaptureRenderer::create(uint32_t width, uint32_t height, double ratio, bool interface) {
   gpu::init(nullptr);
   WGPUTextureFormat format = gpu::gpu().surface_format;
   gpu::RenderTarget target = gpu::RenderTarget::create(width, height, format, "capture");
   Canvas canvas = Canvas::create(format, true, 1.0, width, height);
-  return CaptureRenderer{std::move(canvas), std::move(target), ratio, width, height};
+  CaptureRenderer r{std::move(canvas), std::move(target), ratio, width, height, std::nullopt};
+  if (interface) r.interface.emplace(ui::Interface::create(1.0), ui::Overlay::create(format));
+  return r;
 }
 
 std::optional<std::vector<uint8_t>> CaptureRenderer::read_rgba() const {
