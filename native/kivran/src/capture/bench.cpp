@@ -5,7 +5,12 @@
 #include <cstdio>
 
 #include "canvas/journey.h"
+#include "capture/capture.h"
 #include "capture/options.h"
+#include "capture/renderer.h"
+#include "gpu/gpu.h"
+#include "util/clock.h"
+#include "util/fatal.h"
 
 namespace capture {
 
@@ -70,4 +75,45 @@ double bench_position(const Journey& journey, size_t i) {
   return r + 0.4 * journey.specs[i].length;
 }
 
+BenchBest bench_scene(CaptureRenderer& renderer, size_t i, size_t frames, size_t runs, double preroll) {
+  Canvas& canvas = renderer.canvas;
+  WGPUTextureView view = renderer.target.view.get();
+  const double pos = bench_position(canvas.journey, i);
+  canvas.render_frames((pos - 2.0) / canvas.journey.total, preroll, PointerScript{}, view);
+  constexpr double dt = 1.0 / 60.0;
+  BenchBest best;
+  for (size_t run = 0; run < runs; run++) {
+    const double t0 = seconds();
+    for (size_t f = 0; f < frames; f++) canvas.render(dt, pos, view, true);
+    const double t1 = seconds();
+    gpu::wait_idle();
+    const double t2 = seconds();
+    keep_min(best.total, t2 - t0);
+    keep_min(best.cpu, t1 - t0);
+    const double t3 = seconds();
+    for (size_t f = 0; f < frames; f++) canvas.render(dt, pos, nullptr, true);
+    gpu::wait_idle();
+    const double t5 = seconds();
+    keep_min(best.scene, t5 - t3);
+  }
+  return best;
+}
+
 }  // namespace capture
+
+int run_bench(const std::vector<std::string>& args) {
+  const capture::BenchOptions o = capture::parse_bench_options(args);
+  if (o.width_px == 0 || o.height_px == 0)
+    fatal("Can't measure at " + std::to_string(o.width_px) + "\u00d7" + std::to_string(o.height_px) +
+          " pixels: the width, height and ratio must give at least one pixel each way.");
+  CaptureRenderer renderer = CaptureRenderer::create(o.width_px, o.height_px, o.ratio);
+  std::fputs(capture::bench_title(o, renderer.canvas.internalSize).c_str(), stdout);
+  std::fputs(capture::bench_header().c_str(), stdout);
+  std::fflush(stdout);
+  for (size_t i = 0; i < renderer.canvas.scenes.size(); i++) {
+    const capture::BenchBest best = capture::bench_scene(renderer, i, o.frames, o.runs);
+    std::fputs(capture::bench_row(renderer.canvas.scenes[i].name, best, o.frames).c_str(), stdout);
+    std::fflush(stdout);
+  }
+  return 0;
+}

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+struct CaptureRenderer;
 struct Journey;
 
 namespace capture {
@@ -47,5 +48,11 @@ std::string ms8(double value);
 // The journey distance 40 % into scene i: its next start after the journey's position d, taken
 // back into the first loop.
 double bench_position(const Journey& journey, size_t i);
+
+// Scene i of the renderer's canvas: `preroll` seconds of frames that bring the journey to the
+// scene's measuring point, then `runs` timed batches of `frames` frames with and without the
+// composite.
+BenchBest bench_scene(CaptureRenderer& renderer, size_t i, size_t frames, size_t runs, double preroll = 1.0);
+
 
 }  // namespace capture

@@ -80,4 +80,3 @@ int run_render(const std::vector<std::string>& args) {
   return run_stills(capture::parse_render_options(args));
 }
 
-int run_bench(const std::vector<std::string>&) { fatal("The bench command isn't built yet."); }
