@@ -2,6 +2,8 @@
 // driver that the event loop's about-to-wait callback runs.
 #include "app.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "frame.h"
@@ -20,6 +22,9 @@ App App::create(const WindowOptions& options) {
 namespace {
 constexpr uint32_t window_width = 1512;  // logical pixels
 constexpr uint32_t window_height = 945;
+
+// The sound is live when an output stream exists and is neither paused nor off for good.
+bool live(const Player& p) { return p.stream.has_value() && !p.paused && !p.silent; }
 
 gpu::NativeWindow gpu_window(const platform::NativeHandles& h) {
   gpu::NativeWindow w;
@@ -55,19 +60,29 @@ void App::resumed(platform::EventLoop& loop) {
   platform::Size inner = platform::inner_size(window);
   SurfaceTarget target = SurfaceTarget::create(std::move(*surface), inner.width, inner.height);
   double motion = reduced_motion ? 0.35 : 1.0;
+  WGPUTextureFormat format = gpu::gpu().surface_format;
+  Canvas canvas = Canvas::create(format, false, motion, target.width, target.height);
   double scale = platform::scale_factor(window);
+  ui::Overlay overlay = ui::Overlay::create(format);
   double start = seconds();
+  canvas.fadeTarget = 1.0;
   platform::focus(window);
   ui::Interface interface = ui::Interface::create(motion);
+  Player player = Player::create();
 
-  auto r = std::make_unique<Running>();
-  r->window = std::move(window);
-  r->surface_target = std::move(target);
-  r->interface = std::move(interface);
-  r->scrub.viewport_height = double(inner.height) / scale;
-  r->last_frame = start;
-  r->start_time = start;
-  running = std::move(r);
+  Scrub scrub;
+  scrub.viewport_height = double(inner.height) / scale;
+  running.reset(new Running{
+      .window = std::move(window),
+      .surface_target = std::move(target),
+      .player = std::move(player),
+      .canvas = std::move(canvas),
+      .overlay = std::move(overlay),
+      .interface = std::move(interface),
+      .scrub = scrub,
+      .last_frame = start,
+      .start_time = start,
+  });
 }
 
 void App::window_event(platform::EventLoop& loop, const platform::WindowEvent& event) {
@@ -79,10 +94,8 @@ void App::window_event(platform::EventLoop& loop, const platform::WindowEvent& e
     default: break;
   }
   Running& r = *running;
-  ui::EventOutcome out =
-      r.interface.handle_event(event, r.wake, r.scrub, false, platform::metrics(r.window), seconds());
-  if (out.open) ui::open_link(ui::link_target(*out.open));
-  if (!out.keep_running) platform::exit_loop(loop);
+  if (!r.interface.window_event(event, r.canvas.wake, r.scrub, r.player, platform::metrics(r.window)))
+    platform::exit_loop(loop);
 }
 
 void App::resize() {
@@ -91,10 +104,36 @@ void App::resize() {
   if (s.width == 0 || s.height == 0) return;
   if (s.width == r.surface_target.width && s.height == r.surface_target.height) return;
   r.surface_target.reconfigure(s.width, s.height);
+  r.canvas.resize(s.width, s.height);
   r.scrub.viewport_height = double(s.height) / platform::scale_factor(r.window);
 }
 
-void App::steer_audio(double dt) {}  // the sound arrives with the player
+void App::steer_audio(double dt) {
+  Running& r = *running;
+  const Journey& j = r.canvas.journey;
+  double remaining = j.segmentBase + j.specs[j.segment].length - j.position;
+  frame::Steering steering = frame::steering_at(remaining, settings::current().portal_cutoff_floor);
+  r.player.cutoff = steering.cutoff;
+  r.player.sync();
+  bool sounding = live(r.player);
+  double t = sounding ? r.player.time() : 0.0;
+  if (sounding) r.player.send(AudioCommand::whoosh(steering.whoosh_frequency, steering.whoosh_gain, t));
+  if (frame::scene_change_trigger(r.last_scene_name, r.crossing_cooldown, r.canvas.scenes[j.segment].name, sounding,
+                                  dt))
+    r.player.send(AudioCommand::trigger(t + frame::trigger_lead));
+}
+
+void App::draw_overlay(WGPUTextureView view) {
+  Running& r = *running;
+  double w = r.surface_target.width, h = r.surface_target.height;
+  double lw = std::round(w / platform::scale_factor(r.window));
+  double s = w / std::max(lw, 1.0);
+  gpu::CommandEncoder encoder = gpu::create_encoder();
+  r.overlay.begin_frame(w / s, h / s, s);
+  r.interface.draw(r.overlay, r.canvas.journey);
+  if (view) r.overlay.render(encoder.get(), view);
+  gpu::submit(encoder);
+}
 
 void App::no_frame(platform::EventLoop& loop, double now, double dt, double wait) {
   Running& r = *running;
@@ -124,10 +163,14 @@ void App::about_to_wait(platform::EventLoop& loop) {
   double interval = now - r.last_frame;
   r.last_frame = now;
   double dt = frame::capped_dt(interval);
-  platform::set_cursor(r.window, r.interface.frame(dt, 0, 0, r.scrub, false, false));
+  platform::set_cursor(r.window, r.interface.frame(dt, r.canvas.journey.segment, r.canvas.sceneChanges, r.scrub,
+                                                   r.player.muted, live(r.player)));
 
   if (platform::is_minimized(r.window)) {
-    if (!r.hidden) r.hidden = true;
+    if (!r.hidden) {
+      r.hidden = true;
+      r.player.pause();
+    }
     no_frame(loop, now, dt, frame::hidden_retry);
     return;
   }
@@ -135,9 +178,11 @@ void App::about_to_wait(platform::EventLoop& loop) {
   if (!visible != r.hidden) {
     r.hidden = !visible;
     if (!visible) {
+      r.player.pause();
       no_frame(loop, now, dt, frame::hidden_retry);
       return;
     }
+    r.player.resume();
   }
   if (!visible || r.occluded) {
     no_frame(loop, now, dt, frame::hidden_retry);
@@ -155,6 +200,10 @@ void App::about_to_wait(platform::EventLoop& loop) {
     return;
   }
   frame::fling(r.scrub.position, r.scrub.velocity, r.scrub.dragging, dt);
+  WGPUTextureView view = r.surface_target.view ? r.surface_target.view->get() : nullptr;
+  r.canvas.render(dt, r.scrub.position + frame::journey_lead, view, false);
+  steer_audio(dt);
+  draw_overlay(view);
 
   bool end_after = false;
   if (screenshot && frame::screenshot_due(now, r.start_time, after)) {
@@ -163,6 +212,10 @@ void App::about_to_wait(platform::EventLoop& loop) {
   }
   r.surface_target.present();
   gpu::poll();
+  if (r.rendered)
+    r.canvas.tick_quality(interval);
+  else
+    r.canvas.quality.reset();
   r.rendered = true;
 
   frame::Pacing p = frame::pace(frame::refresh_interval(platform::monitor_refresh_millihertz(r.window)),

@@ -10,8 +10,10 @@
 #include "entry.h"
 #include "platform/event_loop.h"
 #include "platform/window.h"
-#include "canvas/wake.h"
+#include "audio/player.h"
+#include "canvas/canvas.h"
 #include "ui/interface.h"
+#include "ui/overlay.h"
 #include "ui/scrub.h"
 
 // The interactive state. Members are destroyed in reverse order of declaration, so the window
@@ -19,7 +21,9 @@
 struct Running {
   platform::Window window;
   SurfaceTarget surface_target;
-  PointerWake wake;
+  Player player;
+  Canvas canvas;
+  ui::Overlay overlay;
   ui::Interface interface;
   Scrub scrub;
   std::string last_scene_name;
@@ -48,6 +52,8 @@ struct App {
   void resize();
   void steer_audio(double dt);
 
+  // The interface over the frame, in its own command buffer at the logical size.
+  void draw_overlay(WGPUTextureView view);
   // A pass that draws nothing, then waits `wait` seconds (or gives the screenshot up).
   void no_frame(platform::EventLoop& loop, double now, double dt, double wait);
 };

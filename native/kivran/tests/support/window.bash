@@ -85,9 +85,15 @@ grab() { timeout 30 import -window root "$1" || fail "import failed"; }
 # Mean brightness of an image, 0..1.
 mean_of() { timeout 30 identify -format '%[fx:mean]' "$1"; }
 
-# Normalised root-mean-square difference between two images of one size, 0..1.
+# Normalised root-mean-square difference between two images of one size, 0..1, taken over
+# 24 x 15 box averages: the twinkle of single particles averages out, the layout of the scene
+# (where the camera stands) does not.
 difference_of() {
-  timeout 30 compare -metric RMSE "$1" "$2" null: 2>&1 | sed -n 's/.*(\([0-9.e+-]*\)).*/\1/p'
+  local text
+  timeout 30 /usr/bin/convert "$1" -filter box -resize '24x15!' "$work/small-a.png"
+  timeout 30 /usr/bin/convert "$2" -filter box -resize '24x15!' "$work/small-b.png"
+  text=$(timeout 30 compare -metric RMSE "$work/small-a.png" "$work/small-b.png" null: 2>&1 || true)  # 1: differ
+  sed -n 's/.*(\([0-9.e+-]*\)).*/\1/p' <<<"$text"
 }
 
 # True when `a` > `b` for two decimal numbers.
