@@ -63,10 +63,18 @@ TEST(Resource, BundleRootCandidates) {
 }
 
 TEST(Clock, StartsNearZeroAndGrows) {
-  double first = seconds();
-  EXPECT_LT(first, 0.5);
-  double second = seconds();
-  EXPECT_GE(second, first);
+  // The first reading of a fresh process sets the start, so it is about 0; the re-executed child
+  // of the threadsafe style starts with an unset clock whatever ran before in this process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        double first = seconds();
+        double second = seconds();
+        std::exit(first < 0.5 && second >= first ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
+  double a = seconds(), b = seconds();
+  EXPECT_GE(b, a);
 }
 
 TEST(Settings, CurrentIsTheBuiltInRecord) {
