@@ -11,6 +11,8 @@
 #include <fstream>
 
 #include "gpu/gpu.h"
+#include "gpu/pipeline.h"
+#include "gpu/shader.h"
 #include "support/support.h"
 
 namespace test {
@@ -39,6 +41,15 @@ struct TempShaders {
     std::ofstream(dir.path / name, std::ios::binary) << text;
   }
 };
+
+// A full-screen program from WGSL text: one colour target of `format`, no blending, no depth.
+inline gpu::SharedProgram fullscreen_program(const char* label, const char* source, WGPUTextureFormat format) {
+  auto p = std::make_shared<gpu::Program>();
+  p->shader = gpu::compile_shader(label, source);
+  p->pipeline = gpu::create_render_pipeline(*p->shader, gpu::Geometry::Triangle, format, gpu::Blend::None,
+                                            gpu::DepthMode::None);
+  return p;
+}
 
 // A 16-bit float's value.
 inline float half_to_float(uint16_t h) {

@@ -49,23 +49,15 @@ struct Uniforms { unused: f32 }
 }
 )";
 
-gpu::SharedProgram program(const char* label, const char* source, WGPUTextureFormat format) {
-  auto p = std::make_shared<gpu::Program>();
-  p->shader = gpu::compile_shader(label, source);
-  p->pipeline = gpu::create_render_pipeline(*p->shader, gpu::Geometry::Triangle, format, gpu::Blend::None,
-                                            gpu::DepthMode::None);
-  return p;
-}
-
 TEST(Pass, DrawsKnownImageIntoFloatTargetAndReadsItBack) {
   test::context();
   const uint32_t w = 16, h = 4;
   gpu::RenderTarget hdr = gpu::RenderTarget::create(w, h, WGPUTextureFormat_RGBA16Float, "hdr");
   gpu::RenderTarget ldr = gpu::RenderTarget::create(w, h, WGPUTextureFormat_RGBA8Unorm, "ldr");
 
-  gpu::Pass gradient = gpu::Pass::create(program("gradient", kGradient, WGPUTextureFormat_RGBA16Float), "gradient");
+  gpu::Pass gradient = gpu::Pass::create(test::fullscreen_program("gradient", kGradient, WGPUTextureFormat_RGBA16Float), "gradient");
   gradient.rebind({});
-  gpu::Pass down = gpu::Pass::create(program("down", kDownconvert, WGPUTextureFormat_RGBA8Unorm), "down");
+  gpu::Pass down = gpu::Pass::create(test::fullscreen_program("down", kDownconvert, WGPUTextureFormat_RGBA8Unorm), "down");
   down.rebind({gpu::Binding::of("source", hdr.view.get())});
 
   gpu::CommandEncoder encoder = gpu::create_encoder();

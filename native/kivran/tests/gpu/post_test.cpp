@@ -57,14 +57,6 @@ struct Uniforms { unused: f32 }
 }
 )";
 
-gpu::SharedProgram program(const char* label, const char* source, WGPUTextureFormat format) {
-  auto p = std::make_shared<gpu::Program>();
-  p->shader = gpu::compile_shader(label, source);
-  p->pipeline = gpu::create_render_pipeline(*p->shader, gpu::Geometry::Triangle, format, gpu::Blend::None,
-                                            gpu::DepthMode::None);
-  return p;
-}
-
 struct Image {
   uint32_t width = 0, height = 0;
   std::vector<uint8_t> bytes;
@@ -80,7 +72,7 @@ Image read(const gpu::RenderTarget& t) {
 
 gpu::RenderTarget draw_scene(uint32_t w, uint32_t h, double lamps = 1.0) {
   gpu::RenderTarget scene = gpu::RenderTarget::create(w, h, WGPUTextureFormat_RGBA16Float, "test-scene");
-  gpu::Pass pass = gpu::Pass::create(program("test-scene", kScene, WGPUTextureFormat_RGBA16Float), "test-scene");
+  gpu::Pass pass = gpu::Pass::create(test::fullscreen_program("test-scene", kScene, WGPUTextureFormat_RGBA16Float), "test-scene");
   pass.rebind({});
   gpu::CommandEncoder encoder = gpu::create_encoder();
   pass.render(encoder.get(), scene.view.get(), gpu::UniformSet().scalar("aspect", double(w) / h).scalar("lamps", lamps), true);
@@ -136,7 +128,7 @@ TEST(FluidGpu, SplatMovesTheFlowTexture) {
 
   gpu::RenderTarget bytes = gpu::RenderTarget::create(320, 180, WGPUTextureFormat_RGBA8Unorm, "velocity-bytes");
   gpu::Pass convert =
-      gpu::Pass::create(program("velocity-bytes", kVelocityToBytes, WGPUTextureFormat_RGBA8Unorm), "velocity-bytes");
+      gpu::Pass::create(test::fullscreen_program("velocity-bytes", kVelocityToBytes, WGPUTextureFormat_RGBA8Unorm), "velocity-bytes");
   convert.rebind({gpu::Binding::of("source", fluid.flow.view.get())});
 
   // A stroke to the right across the middle of the window, over a few frames.
