@@ -33,7 +33,7 @@ void pack_spectra(const SplitComplex& yl, const SplitComplex& yr, size_t n, floa
 }
 
 // acc += x * h over `count` complex values.
-VECTOR_CLONES void multiply_add(float* __restrict acc_re, float* __restrict acc_im, const float* __restrict xr,
+SUM_VECTOR_CLONES void multiply_add(float* __restrict acc_re, float* __restrict acc_im, const float* __restrict xr,
                   const float* __restrict xi, const float* __restrict hr, const float* __restrict hi, size_t count) {
   for (size_t k = 0; k < count; k++) {
     acc_re[k] += xr[k] * hr[k] - xi[k] * hi[k];
@@ -41,8 +41,21 @@ VECTOR_CLONES void multiply_add(float* __restrict acc_re, float* __restrict acc_
   }
 }
 
+// acc += x0 * h0 + x1 * h1 over `count` complex values: two products per pass over the
+// accumulator.
+SUM_VECTOR_CLONES void multiply_add2(float* __restrict acc_re, float* __restrict acc_im, const float* __restrict x0r,
+                                     const float* __restrict x0i, const float* __restrict h0r,
+                                     const float* __restrict h0i, const float* __restrict x1r,
+                                     const float* __restrict x1i, const float* __restrict h1r,
+                                     const float* __restrict h1i, size_t count) {
+  for (size_t k = 0; k < count; k++) {
+    acc_re[k] += (x0r[k] * h0r[k] - x0i[k] * h0i[k]) + (x1r[k] * h1r[k] - x1i[k] * h1i[k]);
+    acc_im[k] += (x0i[k] * h0r[k] + x0r[k] * h0i[k]) + (x1i[k] * h1r[k] + x1r[k] * h1i[k]);
+  }
+}
+
 // The 128-term dot product of the head in eight independent lanes.
-VECTOR_CLONES float dot128(const float* __restrict a, const float* __restrict b) {
+SUM_VECTOR_CLONES float dot128(const float* __restrict a, const float* __restrict b) {
   float lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   for (size_t k = 0; k < 128; k += 8)
     for (size_t j = 0; j < 8; j++) lane[j] += a[k + j] * b[k + j];
@@ -133,13 +146,31 @@ void ConvolverLevel::finish_block() {
     std::fill(accumulator[c].real.begin(), accumulator[c].real.end(), 0.0f);
     std::fill(accumulator[c].imag.begin(), accumulator[c].imag.end(), 0.0f);
   }
+  // Sounding slots are taken two at a time (a zero spectrum adds exactly nothing).
+  size_t held = SIZE_MAX, held_slot = 0;
   for (size_t j = 0; j < partitions; j++) {
     size_t slot = (spectrum_index + partitions - j) % partitions;
-    if (silent_slot[slot]) continue;  // a zero spectrum adds exactly nothing
-    for (int c = 0; c < 2; c++)
-      multiply_add(accumulator[c].real.data(), accumulator[c].imag.data(), input_spectra[c].real.data() + slot * bn,
-                   input_spectra[c].imag.data() + slot * bn, impulse_spectra[c].real.data() + j * bn,
-                   impulse_spectra[c].imag.data() + j * bn, bn);
+    if (silent_slot[slot]) continue;
+    if (held == SIZE_MAX) {
+      held = j;
+      held_slot = slot;
+      continue;
+    }
+    for (int c = 0; c < 2; c++) {
+      const SplitComplex &x = input_spectra[c], &h = impulse_spectra[c];
+      multiply_add2(accumulator[c].real.data(), accumulator[c].imag.data(), x.real.data() + held_slot * bn,
+                    x.imag.data() + held_slot * bn, h.real.data() + held * bn, h.imag.data() + held * bn,
+                    x.real.data() + slot * bn, x.imag.data() + slot * bn, h.real.data() + j * bn,
+                    h.imag.data() + j * bn, bn);
+    }
+    held = SIZE_MAX;
+  }
+  if (held != SIZE_MAX) {
+    for (int c = 0; c < 2; c++) {
+      const SplitComplex &x = input_spectra[c], &h = impulse_spectra[c];
+      multiply_add(accumulator[c].real.data(), accumulator[c].imag.data(), x.real.data() + held_slot * bn,
+                   x.imag.data() + held_slot * bn, h.real.data() + held * bn, h.imag.data() + held * bn, bn);
+    }
   }
   pack_spectra(accumulator[0], accumulator[1], n, work_re.data(), work_im.data());
   fft.transform(work_re, work_im, 1.0f);

@@ -2,6 +2,7 @@
 // imaginary arrays of 32-bit floats.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct SplitComplex {
@@ -25,6 +26,9 @@ struct Fft {
   }
 
  private:
+  // The pairs (i, j) of the reversal with i < j, flattened: the swaps of step one without a
+  // test per index.
+  std::vector<uint32_t> swaps_;
   // Per stage, the twiddles of that stage laid out contiguously (the same values as cos / sin
   // read with the stage's stride), so the butterflies run over contiguous memory.
   std::vector<float> stage_cos_, stage_sin_;

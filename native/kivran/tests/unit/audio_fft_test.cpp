@@ -56,6 +56,51 @@ TEST(Fft, ForwardThenInverseGivesNTimesInput) {
   }
 }
 
+// The transform step by step: the reversal, then every stage with its twiddles read at the
+// stage's stride from the plan's tables.
+void reference_transform(const Fft& f, std::vector<float>& re, std::vector<float>& im, float sign) {
+  size_t n = f.size;
+  for (size_t i = 0; i < n; i++) {
+    size_t j = f.bit_reverse[i];
+    if (i < j) std::swap(re[i], re[j]), std::swap(im[i], im[j]);
+  }
+  for (size_t len = 2; len <= n; len *= 2) {
+    size_t m = len / 2, stride = n / len;
+    for (size_t b = 0; b < n; b += len)
+      for (size_t i = 0; i < m; i++) {
+        float wr = f.cos[i * stride], wi = f.sin[i * stride] * sign;
+        float vr = re[b + m + i], vi = im[b + m + i];
+        float tr = wr * vr - wi * vi, ti = wr * vi + wi * vr;
+        float ur = re[b + i], ui = im[b + i];
+        re[b + m + i] = ur - tr;
+        im[b + m + i] = ui - ti;
+        re[b + i] = tr + ur;
+        im[b + i] = ti + ui;
+      }
+  }
+}
+
+TEST(Fft, EveryButterflyRoundsAsWritten) {
+  // The fast paths (unrolled short stages, the precomputed swap list, wider vectors) give the
+  // same bits as the plain recipe, for the sizes the reverb uses and the smallest ones.
+  for (size_t n : {2, 4, 8, 16, 32, 256, 4096}) {
+    Fft f = Fft::create(n);
+    std::mt19937 rng{unsigned(n) + 5};
+    std::uniform_real_distribution<float> u(-1, 1);
+    for (float sign : {-1.0f, 1.0f}) {
+      std::vector<float> re(n), im(n);
+      for (size_t i = 0; i < n; i++) re[i] = u(rng), im[i] = u(rng);
+      auto want_re = re, want_im = im;
+      reference_transform(f, want_re, want_im, sign);
+      f.transform(re, im, sign);
+      for (size_t i = 0; i < n; i++) {
+        ASSERT_EQ(re[i], want_re[i]) << n << " " << sign << " " << i;
+        ASSERT_EQ(im[i], want_im[i]) << n << " " << sign << " " << i;
+      }
+    }
+  }
+}
+
 TEST(Fft, TwoRealSignalsSeparate) {
   const size_t n = 64;
   Fft f = Fft::create(n);
