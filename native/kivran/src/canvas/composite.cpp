@@ -58,11 +58,18 @@ void Composite::resize(uint32_t width, uint32_t height) {
 
 gpu::UniformSet final_uniforms(const CompositeInput& in, std::array<uint32_t, 2> window,
                                std::array<double, 2> fluidTexel, const Settings& s) {
+  gpu::UniformSet set;
+  fill_final_uniforms(set, in, window, fluidTexel, s);
+  return set;
+}
+
+void fill_final_uniforms(gpu::UniformSet& set, const CompositeInput& in, std::array<uint32_t, 2> window,
+                         std::array<double, 2> fluidTexel, const Settings& s) {
   const double U = s.fluid_enabled && s.fluid_dye ? 1.0 : 0.0;
   const double env = in.envelope, b = in.boundary, motion = in.motion;
   const auto light = light_direction(s.light_angle);
-  gpu::UniformSet set;
-  set.vec2("resolution", window[0], window[1])
+  set.clear()
+      .vec2("resolution", window[0], window[1])
       .scalar("uAberration", s.aberration * motion)
       .scalar("uBloom", s.bloom_strength * (1.0 + 0.5 * in.kick))
       .scalar("uChromatic", s.chromatic * U)
@@ -85,7 +92,6 @@ gpu::UniformSet final_uniforms(const CompositeInput& in, std::array<uint32_t, 2>
       .scalar("uTime", in.clock)
       .scalar("uVignette", s.vignette)
       .scalar("uWarp", motion * b);
-  return set;
 }
 
 void Composite::render(WGPUCommandEncoder encoder, WGPUTextureView view, std::array<uint32_t, 2> window,
@@ -105,14 +111,14 @@ void Composite::render(WGPUCommandEncoder encoder, WGPUTextureView view, std::ar
                        gpu::Binding::of("tPrevious", exposureTargets[turn.read].view.get()),
                        gpu::Binding::of("tScene", scene.view.get())});
   exposurePass.render(encoder, exposureTargets[turn.write].view.get(),
-                      gpu::UniformSet{}.scalar("uAdaptation", exposure_adaptation(input.dt, first, input.capture)),
+                      passUniforms.clear().scalar("uAdaptation", exposure_adaptation(input.dt, first, input.capture)),
                       true);
 
   bloomDown[0].rebind({gpu::Binding::of("bloomSampler", sampler.get()), gpu::Binding::of("tSource", scene.view.get())});
   for (size_t i = 0; i < bloomChain.size(); ++i) {
     const auto t = texel_of(i == 0 ? scene : bloomChain[i - 1]);
     bloomDown[i].render(encoder, bloomChain[i].view.get(),
-                        gpu::UniformSet{}
+                        passUniforms.clear()
                             .scalar("uPrefilter", i == 0 ? 1.0 : 0.0)
                             .vec2("uTexel", t[0], t[1])
                             .scalar("uThreshold", s.bloom_threshold),
@@ -121,7 +127,7 @@ void Composite::render(WGPUCommandEncoder encoder, WGPUTextureView view, std::ar
   for (size_t i = bloomUp.size(); i-- > 0;) {
     const auto t = texel_of(bloomChain[i + 1]);
     bloomUp[i].render(encoder, bloomChain[i].view.get(),
-                      gpu::UniformSet{}.scalar("uRadius", s.bloom_radius).vec2("uTexel", t[0], t[1]), false);
+                      passUniforms.clear().scalar("uRadius", s.bloom_radius).vec2("uTexel", t[0], t[1]), false);
   }
 
   finalPass.rebind({gpu::Binding::of("sceneSampler", sampler.get()),
@@ -131,5 +137,6 @@ void Composite::render(WGPUCommandEncoder encoder, WGPUTextureView view, std::ar
                     gpu::Binding::of("tExposure", exposureTargets[turn.write].view.get()),
                     gpu::Binding::of("tScene", scene.view.get()),
                     gpu::Binding::of("tVelocity", fluid.velocity().view.get())});
-  finalPass.render(encoder, view, final_uniforms(input, window, fluid.texel, s), true);
+  fill_final_uniforms(passUniforms, input, window, fluid.texel, s);
+  finalPass.render(encoder, view, passUniforms, true);
 }

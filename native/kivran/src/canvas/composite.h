@@ -23,6 +23,7 @@ struct Composite {
   gpu::SharedProgram bloomDownShader;
   gpu::SharedProgram bloomUpShader;
   uint64_t frame = 0;  // frames rendered; its parity picks the exposure target to write
+  gpu::UniformSet passUniforms;  // refilled for every pass, so a frame allocates no uniform sets
 
   static Composite create(WGPUTextureFormat format);
   // Rebuilds the bloom chain and its passes for the canvas's internal size.
@@ -37,3 +38,6 @@ struct Composite {
 // The final grade's uniforms in their push order. `fluidTexel` is the fluid grid's texel size.
 gpu::UniformSet final_uniforms(const CompositeInput& input, std::array<uint32_t, 2> window,
                                std::array<double, 2> fluidTexel, const Settings& settings);
+// The same into `set`, emptied first.
+void fill_final_uniforms(gpu::UniformSet& set, const CompositeInput& input, std::array<uint32_t, 2> window,
+                         std::array<double, 2> fluidTexel, const Settings& settings);

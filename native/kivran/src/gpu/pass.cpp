@@ -1,7 +1,10 @@
 // Full-screen passes: uniforms, a cached bind group and one triangle per render.
 #include "gpu/pass.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
 #include "gpu/gpu.h"
 #include "gpu/resources.h"
@@ -16,8 +19,21 @@ Pass Pass::create(SharedProgram program, std::string_view label) {
 }
 
 BindGroup Pass::bind(std::span<const Binding> entries) const {
-  std::vector<Binding> all(entries.begin(), entries.end());
-  all.push_back(Binding::of("uniforms", uniforms.buffer.get()));
+  // The caller's entries and "uniforms" side by side on the stack when they fit (they always do
+  // for the passes here), so rebinding every frame allocates only what the GPU API does.
+  constexpr size_t INLINE = 15;
+  std::array<Binding, INLINE + 1> inline_all;
+  std::vector<Binding> heap_all;
+  std::span<Binding> all;
+  if (entries.size() <= INLINE) {
+    std::copy(entries.begin(), entries.end(), inline_all.begin());
+    all = std::span(inline_all).first(entries.size() + 1);
+  } else {
+    heap_all.assign(entries.begin(), entries.end());
+    heap_all.emplace_back();
+    all = heap_all;
+  }
+  all.back() = Binding::of("uniforms", uniforms.buffer.get());
   BindGroupLayout layout = bind_group_layout(program->pipeline.get(), 0);
   return create_bind_group(*program->shader, layout.get(), all, program->shader->label);
 }

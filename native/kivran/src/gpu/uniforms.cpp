@@ -1,6 +1,8 @@
 // Uniform sets, uniform buffers and bind groups by name.
 #include "gpu/uniforms.h"
 
+#include <array>
+
 #include <algorithm>
 #include <cstring>
 
@@ -113,17 +115,22 @@ bool next_bind_entry(const ShaderInfo& shader, const Binding& binding, WGPUBindG
 
 BindGroup create_bind_group(const ShaderInfo& shader, WGPUBindGroupLayout layout, std::span<const Binding> entries,
                             std::string_view label) {
-  std::vector<WGPUBindGroupEntry> resolved;
-  resolved.reserve(entries.size());
+  // The entries of the few bindings a shader has are resolved on the stack; only an unusually
+  // long list goes to the heap.
+  constexpr size_t INLINE = 16;
+  std::array<WGPUBindGroupEntry, INLINE> inline_entries{};
+  std::vector<WGPUBindGroupEntry> heap_entries(entries.size() > INLINE ? entries.size() : 0);
+  WGPUBindGroupEntry* resolved = entries.size() > INLINE ? heap_entries.data() : inline_entries.data();
+  size_t count = 0;
   for (const auto& b : entries) {
     WGPUBindGroupEntry e{};
-    if (next_bind_entry(shader, b, e)) resolved.push_back(e);
+    if (next_bind_entry(shader, b, e)) resolved[count++] = e;
   }
   WGPUBindGroupDescriptor descriptor{};
   descriptor.label = sv(label);
   descriptor.layout = layout;
-  descriptor.entryCount = resolved.size();
-  descriptor.entries = resolved.data();
+  descriptor.entryCount = count;
+  descriptor.entries = resolved;
   return BindGroup(wgpuDeviceCreateBindGroup(gpu().device, &descriptor));
 }
 

@@ -31,6 +31,12 @@ struct UniformSet {
   UniformSet& array(std::string_view name, std::span<const double> values);
   // Appends every field of `other`, in its order (other may be this set itself).
   UniformSet& extend(const UniformSet& other);
+  // Empties the set and keeps its storage, so a set refilled every frame allocates nothing.
+  UniformSet& clear() {
+    values.clear();
+    fields.clear();
+    return *this;
+  }
 };
 
 // The processor-side half of a uniform buffer: copies values onto named members of `members`.
