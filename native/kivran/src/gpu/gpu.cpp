@@ -433,17 +433,35 @@ void submit(const CommandEncoder& encoder) {
 void poll() { wgpuInstanceProcessEvents(gpu().instance); }
 
 namespace {
-void work_done(WGPUQueueWorkDoneStatus, WGPUStringView, void* user, void*) { *static_cast<bool*>(user) = true; }
+struct WorkDone {
+  bool done = false;
+  WGPUQueueWorkDoneStatus status = WGPUQueueWorkDoneStatus_Success;
+  std::string message;
+};
+
+void work_done(WGPUQueueWorkDoneStatus status, WGPUStringView message, void* user, void*) {
+  auto* answer = static_cast<WorkDone*>(user);
+  answer->status = status;
+  answer->message = std::string(text_of(message));
+  answer->done = true;
+}
 }  // namespace
 
 void wait_idle() {
-  bool done = false;
+  WorkDone answer;
   WGPUQueueWorkDoneCallbackInfo info{};
   info.mode = WGPUCallbackMode_AllowProcessEvents;
   info.callback = work_done;
-  info.userdata1 = &done;
+  info.userdata1 = &answer;
   wgpuQueueOnSubmittedWorkDone(gpu().queue, info);
-  wait_for(gpu().instance, done);
+  wait_for(gpu().instance, answer.done);
+  on_work_done(answer.status, answer.message);
+}
+
+void on_work_done(WGPUQueueWorkDoneStatus status, std::string_view message) {
+  if (status == WGPUQueueWorkDoneStatus_Success) return;
+  fatal(message.empty() ? "The GPU couldn't finish its work (status " + std::to_string(int(status)) + ")."
+                        : std::string(message));
 }
 
 }  // namespace gpu

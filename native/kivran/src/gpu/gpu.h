@@ -49,8 +49,10 @@ CommandEncoder create_encoder();
 void submit(const CommandEncoder& encoder);
 // Lets finished GPU work run its callbacks, without waiting.
 void poll();
-// Blocks until all work submitted so far has finished on the GPU.
+// Blocks until all work submitted so far has finished on the GPU; a wait the GPU API reports
+// as failed ends the process with its report (on_work_done).
 void wait_idle();
+void on_work_done(WGPUQueueWorkDoneStatus status, std::string_view message);
 
 // The handlers installed on the device.
 void on_gpu_error(WGPUErrorType type, std::string_view message);

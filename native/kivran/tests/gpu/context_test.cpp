@@ -56,6 +56,22 @@ TEST(GpuContextDeath, DeviceLostEndsTheRunUnlessDestroyed) {
               "GPU device lost: driver reset");
 }
 
+TEST(GpuContextDeath, AFailedWaitEndsTheRunWithTheGpuReport) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        gpu::init(nullptr);
+        gpu::wait_idle();  // nothing failed: the wait returns
+        gpu::on_work_done(WGPUQueueWorkDoneStatus_Success, "");
+        std::exit(3);
+      },
+      testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(gpu::on_work_done(WGPUQueueWorkDoneStatus_Error, "queue lost its device"), testing::ExitedWithCode(1),
+              "queue lost its device");
+  EXPECT_EXIT(gpu::on_work_done(WGPUQueueWorkDoneStatus_CallbackCancelled, ""), testing::ExitedWithCode(1),
+              "The GPU couldn't finish its work \\(status 2\\)\\.");
+}
+
 TEST(GpuContext, UncapturedErrorsArePrintedAndTheRunGoesOn) {
   test::context();
   testing::internal::CaptureStderr();
