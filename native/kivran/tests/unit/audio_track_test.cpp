@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -175,6 +176,43 @@ TEST(Resampler, ConstantPassesAndShortTracksWrap) {
     ASSERT_NEAR(rr, 0.5f, 1e-6f);
   }
   EXPECT_LT(r.index, 7u);
+}
+
+// One output frame by the recipe, from the resampler's own table and position.
+std::pair<float, float> frame_by_recipe(const Resampler& r, const Track& t) {
+  double g = 256.0 * r.fraction;
+  size_t p = std::min(size_t(std::floor(g)), RESAMPLER_PHASES - 1);
+  float blend = float(g - double(p));
+  float left = 0.0f, right = 0.0f;
+  for (size_t i = 0; i < RESAMPLER_TAPS; i++) {
+    float a = r.taps[p * RESAMPLER_TAPS + i], b = r.taps[(p + 1) * RESAMPLER_TAPS + i];
+    float tap = a + (b - a) * blend;
+    size_t k = (r.index + t.frames * 2 - 15 + i) % t.frames;  // index - 15 + i, wrapped
+    left += tap * t.samples[2 * k];
+    right += tap * t.samples[2 * k + 1];
+  }
+  return {left, right};
+}
+
+TEST(Resampler, EveryFrameSumsTapByTap) {
+  // Frames worked out ahead in groups give the very bits of the plain recipe, tap after tap,
+  // through the loop seam, for both directions of rate change.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-1, 1);
+  Track t;
+  t.frames = 301;
+  t.sample_rate = 44100.0;
+  for (size_t i = 0; i < 2 * t.frames; i++) t.samples.push_back(u(rng));
+  for (double output : {48000.0, 32000.0}) {
+    Resampler r = Resampler::create(44100.0, output);
+    for (int i = 0; i < 1000; i++) {
+      if (i == 517) r.index = 3, r.fraction = 0.25;  // moved from outside: frames worked out ahead are dropped
+      auto want = frame_by_recipe(r, t);
+      auto got = r.next(t);
+      ASSERT_EQ(got.first, want.first) << output << " frame " << i;
+      ASSERT_EQ(got.second, want.second) << output << " frame " << i;
+    }
+  }
 }
 
 TEST(Resampler, FollowsASlowSineAcrossTheSeam) {
