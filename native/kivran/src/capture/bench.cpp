@@ -99,6 +99,17 @@ BenchBest bench_scene(CaptureRenderer& renderer, size_t i, size_t frames, size_t
   return best;
 }
 
+void bench_table(CaptureRenderer& renderer, const BenchOptions& o, std::FILE* out, double preroll) {
+  std::fputs(bench_title(o, renderer.canvas.internalSize).c_str(), out);
+  std::fputs(bench_header().c_str(), out);
+  std::fflush(out);
+  for (size_t i = 0; i < renderer.canvas.scenes.size(); i++) {
+    const BenchBest best = bench_scene(renderer, i, o.frames, o.runs, preroll);
+    std::fputs(bench_row(renderer.canvas.scenes[i].name, best, o.frames).c_str(), out);
+    std::fflush(out);
+  }
+}
+
 }  // namespace capture
 
 int run_bench(const std::vector<std::string>& args) {
@@ -107,13 +118,6 @@ int run_bench(const std::vector<std::string>& args) {
     fatal("Can't measure at " + std::to_string(o.width_px) + "\u00d7" + std::to_string(o.height_px) +
           " pixels: the width, height and ratio must give at least one pixel each way.");
   CaptureRenderer renderer = CaptureRenderer::create(o.width_px, o.height_px, o.ratio);
-  std::fputs(capture::bench_title(o, renderer.canvas.internalSize).c_str(), stdout);
-  std::fputs(capture::bench_header().c_str(), stdout);
-  std::fflush(stdout);
-  for (size_t i = 0; i < renderer.canvas.scenes.size(); i++) {
-    const capture::BenchBest best = capture::bench_scene(renderer, i, o.frames, o.runs);
-    std::fputs(capture::bench_row(renderer.canvas.scenes[i].name, best, o.frames).c_str(), stdout);
-    std::fflush(stdout);
-  }
+  capture::bench_table(renderer, o, stdout);
   return 0;
 }

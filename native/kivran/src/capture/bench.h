@@ -2,6 +2,7 @@
 // composite, and the table it prints.
 #pragma once
 #include <array>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -53,6 +54,10 @@ double bench_position(const Journey& journey, size_t i);
 // scene's measuring point, then `runs` timed batches of `frames` frames with and without the
 // composite.
 BenchBest bench_scene(CaptureRenderer& renderer, size_t i, size_t frames, size_t runs, double preroll = 1.0);
+
+// The whole table on `out`: the first line, the header and one row per scene in journey order,
+// each row written as soon as its scene is measured.
+void bench_table(CaptureRenderer& renderer, const BenchOptions& options, std::FILE* out, double preroll = 1.0);
 
 
 }  // namespace capture

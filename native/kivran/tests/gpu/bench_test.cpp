@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "capture/bench.h"
 #include "capture/renderer.h"
@@ -33,3 +37,33 @@ TEST(Bench, OneSceneAtItsMeasuringPoint) {
   EXPECT_EQ(row.substr(0, 12), "Blooms      ");
   EXPECT_EQ(row.find("inf"), std::string::npos) << row;
 }
+
+TEST(Bench, TheTablePrintsEveryScene) {
+  // The whole table at 64 x 40, one frame per batch, one batch, the shortest preroll: the first
+  // line, the header and eleven rows in journey order with finite figures.
+  CaptureRenderer r = CaptureRenderer::create(64, 40, 1.0);
+  capture::BenchOptions o = capture::parse_bench_options({"bench", "--frames", "1", "--runs", "1", "--ratio", "1",
+                                                          "--width", "64", "--height", "40"});
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  capture::bench_table(r, o, out, 0.0);
+  std::rewind(out);
+  std::vector<std::string> lines;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, out)) lines.emplace_back(buf);
+  std::fclose(out);
+  ASSERT_EQ(lines.size(), 14u);
+  EXPECT_EQ(lines[0], "64\u00d740 canvas, kivran targets 64\u00d740, 1 frames, best of 1\n");
+  EXPECT_EQ(lines[1], "\n");
+  EXPECT_EQ(lines[2], capture::bench_header());
+  const char* names[] = {"Cave", "Blooms", "Maples", "Bamboo", "Spirit", "Kelp",
+                         "Pillars", "Field", "Tunnel", "Borders", "Dandelions"};
+  for (size_t i = 0; i < 11; i++) {
+    const std::string& row = lines[3 + i];
+    EXPECT_EQ(row.substr(0, 12), (std::string(names[i]) + std::string(11 - std::strlen(names[i]), ' ') + " ")) << row;
+    EXPECT_EQ(row.size(), 12u + 4 * 9) << row;
+    EXPECT_EQ(row.find("inf"), std::string::npos) << row;
+    EXPECT_EQ(row.find("NaN"), std::string::npos) << row;
+  }
+}
+
