@@ -21,21 +21,16 @@ Pass Pass::create(SharedProgram program, std::string_view label) {
 BindGroup Pass::bind(std::span<const Binding> entries) const {
   // The caller's entries and "uniforms" side by side on the stack when they fit (they always do
   // for the passes here), so rebinding every frame allocates only what the GPU API does.
-  constexpr size_t INLINE = 15;
-  std::array<Binding, INLINE + 1> inline_all;
-  std::vector<Binding> heap_all;
-  std::span<Binding> all;
-  if (entries.size() <= INLINE) {
-    std::copy(entries.begin(), entries.end(), inline_all.begin());
-    all = std::span(inline_all).first(entries.size() + 1);
-  } else {
-    heap_all.assign(entries.begin(), entries.end());
-    heap_all.emplace_back();
-    all = heap_all;
-  }
-  all.back() = Binding::of("uniforms", uniforms.buffer.get());
+  constexpr size_t INLINE = 16;
+  const size_t count = entries.size() + 1;
+  std::array<Binding, INLINE> inline_all;
+  std::vector<Binding> heap_all(count > INLINE ? count : 0);
+  Binding* all = count > INLINE ? heap_all.data() : inline_all.data();
+  std::copy(entries.begin(), entries.end(), all);
+  all[entries.size()] = Binding::of("uniforms", uniforms.buffer.get());
   BindGroupLayout layout = bind_group_layout(program->pipeline.get(), 0);
-  return create_bind_group(*program->shader, layout.get(), all, program->shader->label);
+  return create_bind_group(*program->shader, layout.get(), std::span<const Binding>(all, count),
+                           program->shader->label);
 }
 
 void Pass::rebind(std::span<const Binding> entries) { bind_group = bind(entries); }

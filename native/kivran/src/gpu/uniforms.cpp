@@ -1,9 +1,8 @@
 // Uniform sets, uniform buffers and bind groups by name.
 #include "gpu/uniforms.h"
 
-#include <array>
-
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "gpu/gpu.h"
