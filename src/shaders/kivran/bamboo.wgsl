@@ -120,7 +120,7 @@ fn place(i: u32, p: Particle) -> Point {
     tone = 0.3 + 0.3 * rnd(fl.key, 4u);
     accent = select(0.0, 0.7, rnd(fl.key, 5u) > 0.85);
     // Leaves flash as they turn in the light.
-    bright = select(0.3 + 0.7 * pow(0.5 + 0.5 * sin(fl.age * 4.0 + rnd(fl.key, 6u) * TAU), 5.0), 0.15, landed);
+    bright = select(0.3 + 0.7 * pow(max(0.5 + 0.5 * sin(fl.age * 4.0 + rnd(fl.key, 6u) * TAU), 0.0), 5.0), 0.15, landed);
     size = max(u.uEmission.z, 0.1) * (1.6 + c);
   }
 

@@ -112,7 +112,7 @@ fn place(i: u32, p: Particle) -> Point {
       life = fl.fade;
       tone = flowerTone;
       accent = select(0.0, 0.5, rnd(fl.key, 4u) > 0.85);
-      bright = 0.35 + 0.45 * pow(0.5 + 0.5 * sin(fl.age * 3.0 + rnd(fl.key, 5u) * TAU), 4.0);
+      bright = 0.35 + 0.45 * pow(max(0.5 + 0.5 * sin(fl.age * 3.0 + rnd(fl.key, 5u) * TAU), 0.0), 4.0);
       size = max(u.uEmission.z, 0.1) * (1.3 + c);
     } else if (k < 6u) {
       // The stem.

@@ -34,7 +34,7 @@ fn arch_point(a: f32, z: f32, into: f32) -> vec4f {
   // A pointed, slightly flattened arch: vertical walls that curve into the roof.
   let c = cos(a);
   let s = sin(a);
-  let n = vec2f(sign(c) * pow(abs(c), 0.8), pow(s, 0.7));
+  let n = vec2f(sign(c) * pow(abs(c), 0.8), pow(max(s, 0.0), 0.7));
   let rough = arch.w * (fbm3(vec3f(c * 2.0, s * 2.0, z * 0.6)) - 0.5) * 2.0;
   let radial = 1.0 + (into + rough * 0.5) / max(hw, 0.1);
   let x = path_x(z) + n.x * hw * radial;
@@ -100,7 +100,9 @@ fn simulate(@builtin(global_invocation_id) id: vec3u) {
     accent = select(0.0, 0.6, droplet);
     bright = u.uBrightness * glow * breathe * select(0.05, 3.0, droplet) * (1.0 + 0.6 * spectrum(rnd(j, 8u)));
     size = select(0.5, 1.3 + rnd(j, 9u), droplet);
-    fade = (1.0 - smoothstep(far - 10.0, far, -z)) * (1.0 - smoothstep(24.0, 44.0, u.uCamera.z - z));
+    // A thread whose angle falls past the arch's feet has no roof to hang from: it stays hidden.
+    let onRoof = a >= 0.0 && a <= PI;
+    fade = select(0.0, 1.0, onRoof) * (1.0 - smoothstep(far - 10.0, far, -z)) * (1.0 - smoothstep(24.0, 44.0, u.uCamera.z - z));
   }
 
   var glow = 0.0;

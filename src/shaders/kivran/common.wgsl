@@ -81,6 +81,11 @@ fn displaced(p: ptr<function, Particle>, rest: vec3f, glow_out: ptr<function, f3
   return position;
 }
 
+// v at unit length; a vector with no direction stays (nearly) zero instead of undefined.
+fn safe_normalize(v: vec3f) -> vec3f {
+  return v * inverseSqrt(max(dot(v, v), 1e-24));
+}
+
 // The spectrum byte of band b in 0..1 (silent: 0).
 fn spectrum(b: f32) -> f32 {
   return textureLoad(tSpectrum, vec2i(clamp(i32(b * 255.0), 0, 255), 0), 0).r;

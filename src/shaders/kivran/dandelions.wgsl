@@ -47,7 +47,7 @@ fn place(i: u32, p: Particle) -> Point {
   let a = rnd(i, 11u);
   let b = rnd(i, 12u);
   let c = rnd(i, 13u);
-  let wind = normalize(vec3f(u.uDrift.x + 0.18, 0.0, u.uDrift.z) + vec3f(1e-3, 0.0, 0.0));
+  let wind = safe_normalize(vec3f(u.uDrift.x + 0.18, 0.0, u.uDrift.z) + vec3f(1e-3, 0.0, 0.0));
 
   var rest: vec3f;
   var tone: f32;
@@ -103,7 +103,7 @@ fn place(i: u32, p: Particle) -> Point {
     life = fl.fade * select(1.0, 0.0, h.flower);
     tone = 0.9 + 0.1 * c;
     accent = select(0.0, 0.4, c > 0.8);
-    bright = 1.6 + 1.6 * pow(0.5 + 0.5 * sin(fl.age * 2.5 + rnd(fl.key, 5u) * TAU), 6.0);
+    bright = 1.6 + 1.6 * pow(max(0.5 + 0.5 * sin(fl.age * 2.5 + rnd(fl.key, 5u) * TAU), 0.0), 6.0);
     size = max(u.uEmission.z, 0.1) * (1.5 + c);
   }
 

@@ -58,7 +58,7 @@ fn simulate(@builtin(global_invocation_id) id: vec3u) {
     // it runs with time, so the thread flows toward the portal.
     let s = floor(fract(p.seed * 13.7) * STREAMS);
     let speed = u.uStreamSpeed * (0.7 + 0.6 * rnd(u32(s), 1u));
-    let along = fract(r.y - t * speed / depth);
+    let along = fract(r.y - t * speed / max(depth, 1e-3));
     let z = span.x - along * depth;
     let height = 0.35 + 1.9 * rnd(u32(s), 2u) + 0.25 * sin(z * 0.23 + s * 1.7 + t * 0.2);
     let offset = (rnd(u32(s), 3u) - 0.5) * 2.0 * u.uBox.x * 0.6 + 0.6 * sin(z * 0.31 + s * 2.1 + t * 0.15);

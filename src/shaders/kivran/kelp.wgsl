@@ -108,7 +108,7 @@ fn place(i: u32, p: Particle) -> Point {
     let w = 0.16 * sin(x * 0.7 + t * 0.9) + 0.11 * sin(z * 1.05 - t * 0.75 + x * 0.3) + 0.06 * sin((x + z) * 2.3 + t * 1.7);
     rest = vec3f(x, SURFACE + w, z);
     // Caustic bands where the ripples focus the light.
-    let caustic = pow(0.5 + 0.5 * sin(x * 2.1 + sin(z * 1.7 + t * 0.8) * 1.6 + t * 0.6) * sin(z * 2.4 - sin(x * 1.3 - t * 0.7) * 1.4), 3.0);
+    let caustic = pow(max(0.5 + 0.5 * sin(x * 2.1 + sin(z * 1.7 + t * 0.8) * 1.6 + t * 0.6) * sin(z * 2.4 - sin(x * 1.3 - t * 0.7) * 1.4), 0.0), 3.0);
     let eye = u.uCamera.xyz;
     let dir = normalize(rest - eye);
     let window = smoothstep(0.62, 0.74, dir.y);  // the circle of sky overhead

@@ -62,7 +62,7 @@ fn simulate(@builtin(global_invocation_id) id: vec3u) {
 
   // The clump a crown point belongs to, and a point in it.
   let clump = u32(a * f32(CLUMPS));
-  let cd = normalize(vec3f(rnd(j * CLUMPS + clump, 31u), rnd(j * CLUMPS + clump, 32u), rnd(j * CLUMPS + clump, 33u)) * 2.0 - 1.0);
+  let cd = safe_normalize(vec3f(rnd(j * CLUMPS + clump, 31u), rnd(j * CLUMPS + clump, 32u), rnd(j * CLUMPS + clump, 33u)) * 2.0 - 1.0);
   let cr = 0.35 + 0.5 * rnd(j * CLUMPS + clump, 34u);
   let offset = normalize(vec3f(b, c, fract(a * 7.7)) * 2.0 - 1.0 + vec3f(1e-3)) * pow(fract(a * 13.1), 0.5) * 0.26 * scale;
   let leaf = centre + cd * crown * cr + offset;
@@ -109,7 +109,7 @@ fn simulate(@builtin(global_invocation_id) id: vec3u) {
     tone = clamp(0.3 + 0.6 * rnd(s, 4u), 0.0, 1.0);
     accent = select(0.0, 0.8, rnd(s, 5u) > 0.93);
     // Leaves catch the sun as they turn.
-    bright = select(0.18 + 0.3 * pow(0.5 + 0.5 * sin(age * 5.0 + w), 6.0), 0.1, landed);
+    bright = select(0.18 + 0.3 * pow(max(0.5 + 0.5 * sin(age * 5.0 + w), 0.0), 6.0), 0.1, landed);
     size = max(u.uEmission.z, 0.1) * (1.4 + c);
   }
 

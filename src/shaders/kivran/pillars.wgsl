@@ -83,7 +83,7 @@ fn place(i: u32, p: Particle) -> Point {
       let w = b * TAU;
       let n = vec3f(cos(w), 0.0, sin(w));
       let h = (y - bottom) / (top - bottom);
-      let taper = 1.0 - (0.2 + 0.45 * rnd(j, 6u)) * pow(h, 1.5);
+      let taper = 1.0 - (0.2 + 0.45 * rnd(j, 6u)) * pow(max(h, 0.0), 1.5);
       let bulge = 0.7 + 0.6 * noise3(vec3f(f32(j) * 1.7, y * 0.18, 2.0));
       let rough = 0.85 + 0.3 * noise3(vec3f(n.x * 1.5, y * 0.5, n.z * 1.5 + f32(j)));
       let oval = vec3f(0.75 + 0.5 * rnd(j, 7u), 1.0, 1.25 - 0.5 * rnd(j, 7u));
@@ -91,7 +91,7 @@ fn place(i: u32, p: Particle) -> Point {
       rest = vec3f(centre.x, y, centre.y) + n * oval * (radius * taper * bulge * rough) + lean;
       let strata = 0.5 + 0.5 * sin(y * 3.1 + 2.0 * noise3(vec3f(f32(j), y * 0.8, 0.0)));
       let lit = max(dot(n, toSun), 0.0);
-      let rim = pow(1.0 - abs(dot(n, toEye)), 4.0) * (0.4 + 0.6 * lit);
+      let rim = pow(max(1.0 - abs(dot(n, toEye)), 0.0), 4.0) * (0.4 + 0.6 * lit);
       tone = clamp(0.15 + 0.25 * strata + 0.25 * lit, 0.0, 1.0);
       bright = 0.035 + 0.08 * strata + 0.25 * lit * lit + 0.55 * rim;
       // Ledges with a little green.
@@ -122,7 +122,7 @@ fn place(i: u32, p: Particle) -> Point {
       let depth = pow(fract(c * 19.7), 2.2) * 3.0;
       rest = vec3f(x, top - depth, z);
       let crest = smoothstep(-2.6, -0.2, top);
-      let sunward = pow(max(-normalize(vec3f(x - u.uCamera.x, 0.0, z - u.uCamera.z)).z, 0.0), 4.0);
+      let sunward = pow(max(-safe_normalize(vec3f(x - u.uCamera.x, 0.0, z - u.uCamera.z)).z, 0.0), 4.0);
       tone = clamp(0.3 + 0.5 * crest - 0.12 * depth + 0.2 * sunward, 0.0, 1.0);
       accent = clamp(0.5 * sunward * crest + 0.3 * toSun.y, 0.0, 1.0);
       // Billows: bright, soft tops over dark hollows.

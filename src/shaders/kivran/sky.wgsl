@@ -75,13 +75,13 @@ fn simulate(@builtin(global_invocation_id) id: vec3u) {
       let a = r.y * TAU;
       let c = sqrt(r.z);
       let toEye = normalize(vec3f(0.0, u.uCamera.y, u.uCamera.z) - centre);
-      let side = normalize(cross(toEye, vec3f(0.0, 1.0, 0.0)));
+      let side = safe_normalize(cross(toEye, vec3f(0.0, 1.0, 0.0)));
       let up = cross(side, toEye);
       let local = side * (cos(a) * c) + up * (sin(a) * c);
       let n = normalize(local + toEye * sqrt(max(1.0 - c * c, 0.0)));
       rest = centre + n * radius;
       let lit = max(dot(n, lightDir), 0.0);
-      let limb = pow(1.0 - c * c, 0.25);
+      let limb = pow(max(1.0 - c * c, 0.0), 0.25);
       // Bands of cloud across the planet.
       let bands = 0.75 + 0.25 * sin(n.y * 14.0 + 2.0 * fbm3(n * 3.0));
       tone = clamp(0.25 + 0.7 * lit * bands, 0.0, 1.0);
@@ -100,7 +100,7 @@ fn simulate(@builtin(global_invocation_id) id: vec3u) {
       let behind = dot(local, toEye) < 0.0 && length(local - toEye * dot(local, toEye)) < radius;
       rest = centre + local;
       let gaps = 0.6 + 0.4 * sin(r.z * 40.0) * sin(r.z * 13.0 + 1.0);
-      let shade = select(1.0, 0.35, dot(normalize(local), lightDir) < -0.3 && length(local.xy) < radius * 1.2);
+      let shade = select(1.0, 0.35, dot(safe_normalize(local), lightDir) < -0.3 && length(local.xy) < radius * 1.2);
       tone = 0.55 + 0.35 * r.z;
       accent = 0.5;
       bright = select(u.uRing.w * u.uPlanetBrightness * 0.45 * gaps * shade, 0.0, behind);

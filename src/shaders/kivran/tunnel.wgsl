@@ -77,7 +77,7 @@ fn place(i: u32, p: Particle) -> Point {
     let r2 = lamp - q;
     tone = 0.5 + 0.4 * rnd(fl.key, 3u);
     accent = 0.5 / (1.0 + 0.003 * dot(r2, r2));
-    bright = 0.25 + 0.6 * pow(0.5 + 0.5 * sin(fl.age * 4.5 + rnd(fl.key, 4u) * TAU), 4.0);
+    bright = 0.25 + 0.6 * pow(max(0.5 + 0.5 * sin(fl.age * 4.5 + rnd(fl.key, 4u) * TAU), 0.0), 4.0);
     size = max(u.uEmission.z, 0.1) * (1.6 + c);
   } else {
     // A leaf of the spray: a small oval around the spray's centre.

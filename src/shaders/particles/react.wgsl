@@ -70,8 +70,10 @@ fn pulse_velocity(p: vec3f) -> vec4f {
   let d = p - centre;
   let dist = length(d);
   let shell = 0.35 + age * 1.2;
-  let band = exp(-pow((dist - shell) / (0.25 + 0.3 * age), 2.0));
-  let fade = pow(1.0 - age / PULSE_LIFE, 2.0);
+  let off = (dist - shell) / (0.25 + 0.3 * age);
+  let band = exp(-off * off);
+  let left = 1.0 - age / PULSE_LIFE;
+  let fade = left * left;
   let push = d / max(dist, 1e-3) * (2.2 * band * fade);
   return vec4f(push, band * fade);
 }
@@ -108,7 +110,7 @@ fn pointer_glow(p: vec3f) -> f32 {
     return 0.0;
   }
   let radius = q.x * uniforms.uPointerDirection.w;
-  return presence * exp(-q.y / (radius * radius)) * (0.4 + uniforms.uPointerDrag.w);
+  return presence * exp(-q.y / max(radius * radius, 1e-12)) * (0.4 + uniforms.uPointerDrag.w);
 }
 
 fn pointer_reaction(p: vec3f) -> vec4f {

@@ -1,7 +1,8 @@
 // Exposure metering: the log-average luminance of the scene (the "key" measure of Reinhard et
 // al., "Photographic Tone Reproduction for Digital Images", 2002) over a 16 x 16 grid of taps
 // weighted toward the centre, eased toward the previous frame's value by uAdaptation in the
-// log domain. Writes one texel: r = log-average luminance, g = its linear value.
+// log domain. Writes one texel: r = log-average luminance, g = its linear value. A frame whose
+// metered value is not finite keeps the previous value, so one bad frame cannot stick.
 #include "common.wgsl"
 
 struct Uniforms {
@@ -14,6 +15,11 @@ struct Uniforms {
 @group(0) @binding(3) var tScene: texture_2d<f32>;
 
 const GRID: i32 = 16;
+
+// False for infinities and NaN (all exponent bits set), decided on the bits so no compiler folds it.
+fn is_finite(x: f32) -> bool {
+  return (bitcast<u32>(x) & 0x7f800000u) != 0x7f800000u;
+}
 
 @fragment
 fn fs(input: VertexOut) -> @location(0) vec4f {
@@ -31,6 +37,9 @@ fn fs(input: VertexOut) -> @location(0) vec4f {
   }
   let metered = sum / total;
   let previous = textureLoad(tPrevious, vec2i(0, 0), 0).r;
-  let adapted = mix(previous, metered, clamp(uniforms.uAdaptation, 0.0, 1.0));
+  var adapted = previous;
+  if (is_finite(metered)) {
+    adapted = select(metered, mix(previous, metered, clamp(uniforms.uAdaptation, 0.0, 1.0)), is_finite(previous));
+  }
   return vec4f(adapted, exp(adapted), 0.0, 1.0);
 }

@@ -62,7 +62,7 @@ fn aces(x: vec3f) -> vec3f {
 
 fn srgb(c: vec3f) -> vec3f {
   let low = c * 12.92;
-  let high = 1.055 * pow(c, vec3f(1.0 / 2.4)) - 0.055;
+  let high = 1.055 * pow(max(c, vec3f(0.0)), vec3f(1.0 / 2.4)) - 0.055;
   return select(high, low, c <= vec3f(0.0031308));
 }
 
@@ -129,7 +129,7 @@ fn fs(input: VertexOut) -> @location(0) vec4f {
       rays += tex(tBloom, p).rgb * exp(-dot(near, near) * 12.0);
     }
     let d = (uv - light) * vec2f(aspect, 1.0);
-    let angle = atan2(d.y, d.x);
+    let angle = atan2(d.y, select(d.x, 1e-6, all(d == vec2f(0.0))));
     let beams = 0.7 + 0.3 * sin(angle * 7.0 + 0.15 * u.uTime) * sin(angle * 19.0 - 0.11 * u.uTime + 1.3);
     let glow = exp(-dot(d, d) * 9.0) * vec3f(1.0, 0.86, 0.68) * 0.25;
     color += (rays * (0.12 * beams) + glow) * u.uShafts.z;
