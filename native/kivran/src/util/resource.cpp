@@ -32,10 +32,19 @@ std::optional<fs::path> bundle_resource_root() {
   return bundle_root_for(*exe);
 }
 
+// The bundle root, looked up once per process.
+static const std::optional<fs::path>& bundle_root() {
+  static std::once_flag once;
+  static std::optional<fs::path> root;
+  std::call_once(once, [] { root = bundle_resource_root(); });
+  return root;
+}
+
 fs::path project_dir(std::string_view sub) {
-  const char* root = std::getenv("KIVRAN_ROOT");
-  fs::path base = root ? fs::path(root) : source_dir() / "../..";
-  return base / fs::path(sub);
+  if (const char* root = std::getenv("KIVRAN_ROOT")) return fs::path(root) / fs::path(sub);
+  // An installed bundle has no project around it: its outputs go under the current folder.
+  if (bundle_root()) return fs::path(sub);
+  return source_dir() / "../.." / fs::path(sub);
 }
 
 fs::path source_tree_resource(std::string_view name) {
@@ -46,10 +55,7 @@ fs::path source_tree_resource(std::string_view name) {
 }
 
 fs::path resource(std::string_view name) {
-  static std::once_flag once;
-  static std::optional<fs::path> root;
-  std::call_once(once, [] { root = bundle_resource_root(); });
-  if (root) return *root / fs::path(name);
+  if (const auto& root = bundle_root()) return *root / fs::path(name);
   return source_tree_resource(name);
 }
 

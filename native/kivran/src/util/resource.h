@@ -10,7 +10,8 @@ namespace fs = std::filesystem;
 fs::path source_dir();
 // Maps a relative resource name ("shaders", "tracks/lumivasta.mp3", "olvaten.png") to a path.
 fs::path resource(std::string_view name);
-// The project root (KIVRAN_ROOT, or SOURCE_DIR/../..) joined with a sub-folder.
+// The project root joined with a sub-folder: KIVRAN_ROOT when set; else, for an installed bundle,
+// the current folder (the path is returned relative); else SOURCE_DIR/../..
 fs::path project_dir(std::string_view sub);
 // "../Resources" or "resources" beside the executable, whichever holds shaders/background.wgsl.
 std::optional<fs::path> bundle_resource_root();

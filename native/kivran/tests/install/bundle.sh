@@ -1,0 +1,89 @@
+# The installed bundle on its own: `cmake --install` into a prefix, the prefix moved elsewhere, and
+# the program run from there with the checkout hidden (an empty file system mounted over it in a
+# private mount namespace, where the machine allows one). It must render a still with the
+# interface and the crossing with the song, write them under the current folder, and read its
+# shaders, fonts and track from the bundle: a file broken or removed in the bundle is named in the
+# error that ends the run.
+# Arguments: the build folder, the program's source folder (native/kivran).
+set -euo pipefail
+build=$1
+source=$2
+checkout=$(cd "$source/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/err" ] && tail -n 20 "$work/err" >&2
+  exit 1
+}
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+mkdir "$work/elsewhere"
+mv "$work/prefix" "$work/elsewhere/kivran"
+bundle="$work/elsewhere/kivran"
+res="$bundle/Resources"
+for f in bin/kivran lib/libwebgpu_wrapper.so Resources/shaders/background.wgsl Resources/fonts/Inter-Regular.ttf \
+  Resources/fonts/Newsreader-Regular.ttf Resources/olvaten.png Resources/tracks/lumivasta.mp3; do
+  [ -s "$bundle/$f" ] || fail "the install holds no $f"
+done
+
+# Runs the bundle's program with the checkout out of reach; sets $code, keeps stderr in $work/err.
+hide=()
+if [ "$(id -u)" -eq 0 ]; then probe=(unshare -m); else probe=(unshare -rm); fi
+if "${probe[@]}" sh -c 'mount -t tmpfs none "$1" && [ ! -e "$1/CMakeLists.txt" ]' _ "$checkout" 2>/dev/null; then
+  hide=("${probe[@]}" sh -c 'mount -t tmpfs none "$1" && shift && cd "$1" && shift && exec "$@"' _ "$checkout")
+else
+  echo "install.bundle: no private mount namespace here; the checkout stays visible" >&2
+  hide=(sh -c 'shift && cd "$1" && shift && exec "$@"' _ "$checkout")
+fi
+run() {
+  rm -rf "$work/run"
+  mkdir "$work/run"
+  code=0
+  "${hide[@]}" "$work/run" "$bundle/bin/kivran" "$@" >"$work/out" 2>"$work/err" || code=$?
+}
+# The error text must name the bundle's own file (the path may keep the "bin/.." it was found by).
+names_bundle_file() {
+  grep -Eq "'$bundle/(bin/\.\./)?Resources/$1'" "$work/err"
+}
+png_size() {
+  od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'
+}
+
+# A still with the interface: shaders, both fonts and the logo from the bundle.
+run render stills --at 0.05 --width 32 --height 18 --preroll 0 --interface
+[ "$code" = 0 ] || fail "render stills ended with code $code"
+still="$work/run/out/capture/stills/at-0.0500.png"
+[ -s "$still" ] || fail "no still under the current folder's out/capture/stills"
+[ "$(png_size "$still")" = "32 18" ] || fail "the still measures $(png_size "$still"), not 32 18"
+
+# The crossing with the song: one second of 48 kHz 16-bit stereo after the 44-byte header.
+run render crossing --song --seconds 1
+[ "$code" = 0 ] || fail "render crossing --song ended with code $code"
+wav="$work/run/out/capture/crossing.wav"
+[ -f "$wav" ] || fail "no crossing.wav under the current folder's out/capture"
+[ "$(stat -c %s "$wav")" = 192044 ] || fail "crossing.wav holds $(stat -c %s "$wav") bytes, not 192044"
+
+# What the bundle holds is what runs: each broken file is named in the run's end.
+cp "$res/shaders/post/final.wgsl" "$work/final.wgsl"
+printf '\xff\xfe not a shader\n' >>"$res/shaders/post/final.wgsl"
+run render stills --at 0.05 --width 32 --height 18 --preroll 0
+[ "$code" = 1 ] || fail "a broken shader in the bundle ended with code $code, not 1"
+names_bundle_file shaders/post/final.wgsl || fail "the shader error does not name the bundle's final.wgsl"
+cp "$work/final.wgsl" "$res/shaders/post/final.wgsl"
+
+mv "$res/fonts/Newsreader-Regular.ttf" "$work/"
+run render stills --at 0.05 --width 32 --height 18 --preroll 0 --interface
+[ "$code" = 1 ] || fail "a bundle without its poem font ended with code $code, not 1"
+names_bundle_file fonts/Newsreader-Regular.ttf || fail "the font error does not name the bundle's Newsreader"
+mv "$work/Newsreader-Regular.ttf" "$res/fonts/"
+
+mv "$res/tracks/lumivasta.mp3" "$work/"
+run render crossing --song --seconds 1
+[ "$code" = 1 ] || fail "a bundle without its track ended crossing --song with code $code, not 1"
+names_bundle_file tracks/lumivasta.mp3 || fail "the track error does not name the bundle's lumivasta.mp3"
+mv "$work/lumivasta.mp3" "$res/tracks/"
+
+echo "install.bundle: 5 passed, 0 failed"
