@@ -1,11 +1,18 @@
-// TrueType fonts through FreeType: unhinted outlines rendered to 8-bit coverage.
+// TrueType fonts through FreeType (unhinted outlines rendered to 8-bit coverage) and HarfBuzz
+// (pair kerning from the GPOS 'kern' feature or the legacy 'kern' table).
 #include "ui/font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <unordered_map>
 
 namespace ui {
 
@@ -13,14 +20,74 @@ struct FontFace {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   std::vector<uint8_t> bytes;
+  // HarfBuzz over the same bytes, in font units; `by_glyph` reads code points from kGlyphBase on
+  // as glyph indices, so a pair of glyphs can be positioned without going through the cmap.
+  hb_face_t* hb_face = nullptr;
+  hb_font_t* hb_font = nullptr;
+  hb_font_t* by_glyph = nullptr;
+  hb_buffer_t* buffer = nullptr;
+  std::unordered_map<uint64_t, int16_t> kerning;  // pairs positioned so far
   FontFace() = default;
   FontFace(const FontFace&) = delete;
   FontFace& operator=(const FontFace&) = delete;
   ~FontFace() {
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(by_glyph);
+    hb_font_destroy(hb_font);
+    hb_face_destroy(hb_face);
     if (face) FT_Done_Face(face);
     if (library) FT_Done_FreeType(library);
   }
 };
+
+namespace {
+
+// Glyph g travels through the shaper as the private-use code point kGlyphBase + g: no Unicode
+// property of those code points changes how a pair is positioned.
+constexpr hb_codepoint_t kGlyphBase = 0xF0000;
+
+hb_bool_t glyph_from_codepoint(hb_font_t*, void*, hb_codepoint_t unicode, hb_codepoint_t* glyph, void*) {
+  if (unicode < kGlyphBase) return false;
+  *glyph = unicode - kGlyphBase;
+  return true;
+}
+
+hb_font_funcs_t* glyph_funcs() {
+  static hb_font_funcs_t* funcs = [] {
+    hb_font_funcs_t* f = hb_font_funcs_create();
+    hb_font_funcs_set_nominal_glyph_func(f, glyph_from_codepoint, nullptr, nullptr);
+    hb_font_funcs_make_immutable(f);
+    return f;
+  }();
+  return funcs;
+}
+
+// Only kerning: every substitution and the other positioning features stay off, so the two
+// glyphs come out as they went in and only their pair adjustment moves them.
+const std::vector<hb_feature_t>& kerning_features() {
+  static const std::vector<hb_feature_t> features = [] {
+    std::vector<hb_feature_t> list;
+    for (const char* text : {"kern", "-ccmp", "-locl", "-rlig", "-rclt", "-calt", "-clig", "-liga", "-mark",
+                             "-mkmk", "-curs", "-dist", "-abvm", "-blwm"}) {
+      hb_feature_t f;
+      if (hb_feature_from_string(text, -1, &f)) list.push_back(f);
+    }
+    return list;
+  }();
+  return features;
+}
+
+bool gpos_has_kern(hb_face_t* face) {
+  std::vector<hb_tag_t> tags(64);
+  for (unsigned start = 0;; start += static_cast<unsigned>(tags.size())) {
+    unsigned count = static_cast<unsigned>(tags.size());
+    unsigned total = hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GPOS, start, &count, tags.data());
+    if (std::find(tags.begin(), tags.begin() + count, HB_TAG('k', 'e', 'r', 'n')) != tags.begin() + count) return true;
+    if (start + count >= total || count == 0) return false;
+  }
+}
+
+}  // namespace
 
 // FreeType's own error texts, through its documented error-list macros.
 #undef FTERRORS_H_
@@ -48,9 +115,18 @@ FontResult parse_font(std::vector<uint8_t> bytes) {
     return {std::nullopt, ft_error_text(e)};
   FT_Face face = holder->face;
   if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) return {std::nullopt, "not a scalable outline font"};
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(holder->bytes.data()),
+                                   static_cast<unsigned>(holder->bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  holder->hb_face = hb_face_create(blob, 0);
+  hb_blob_destroy(blob);
+  holder->hb_font = hb_font_create(holder->hb_face);
+  hb_font_set_scale(holder->hb_font, face->units_per_EM, face->units_per_EM);
+  holder->by_glyph = hb_font_create_sub_font(holder->hb_font);
+  hb_font_set_funcs(holder->by_glyph, glyph_funcs(), nullptr, nullptr);
+  holder->buffer = hb_buffer_create();
   Font font;
   font.units_per_em = face->units_per_EM;
-  font.has_kerning = FT_HAS_KERNING(face);
+  font.has_kerning = FT_HAS_KERNING(face) || gpos_has_kern(holder->hb_face);
   if (face->ascender != 0 || face->descender != 0)
     font.line_metrics = LineMetrics{static_cast<double>(face->ascender), static_cast<double>(face->descender)};
   font.face = std::move(holder);
@@ -96,10 +172,36 @@ RasterGlyph rasterize(const Font& font, uint32_t glyph, double pixel_size) {
 
 std::optional<int16_t> kerning_pair(const Font& font, uint32_t left, uint32_t right) {
   if (!font.has_kerning) return std::nullopt;
-  FT_Vector v{};
-  if (FT_Get_Kerning(font.face->face, left, right, FT_KERNING_UNSCALED, &v)) return std::nullopt;
-  if (v.x == 0) return std::nullopt;
-  return static_cast<int16_t>(v.x);
+  FontFace& f = *font.face;
+  const uint64_t key = (static_cast<uint64_t>(left) << 32) | right;
+  auto known = f.kerning.find(key);
+  if (known == f.kerning.end()) {
+    int16_t value = 0;
+    const uint32_t glyphs = static_cast<uint32_t>(f.face->num_glyphs);
+    if (left < glyphs && right < glyphs) {
+      hb_buffer_t* buffer = f.buffer;
+      hb_buffer_clear_contents(buffer);
+      const hb_codepoint_t pair[2] = {kGlyphBase + left, kGlyphBase + right};
+      hb_buffer_add_codepoints(buffer, pair, 2, 0, 2);
+      hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+      hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
+      const auto& features = kerning_features();
+      hb_shape(f.by_glyph, buffer, features.data(), static_cast<unsigned>(features.size()));
+      unsigned n = 0;
+      const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+      const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
+      if (n == 2 && info[0].codepoint == left && info[1].codepoint == right) {
+        // How far the second glyph moves against the first, beyond the first one's own advance.
+        long shift = static_cast<long>(pos[0].x_advance) + pos[1].x_offset - pos[0].x_offset -
+                     hb_font_get_glyph_h_advance(f.by_glyph, left);
+        value = static_cast<int16_t>(std::clamp<long>(shift, std::numeric_limits<int16_t>::min(),
+                                                      std::numeric_limits<int16_t>::max()));
+      }
+    }
+    known = f.kerning.emplace(key, value).first;
+  }
+  if (known->second == 0) return std::nullopt;
+  return known->second;
 }
 
 }  // namespace ui

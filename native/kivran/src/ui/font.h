@@ -30,7 +30,7 @@ struct FontFace;  // the rasteriser's face and its library, owned by `Font`
 struct Font {
   std::shared_ptr<FontFace> face;
   double units_per_em = 0.0;
-  bool has_kerning = false;
+  bool has_kerning = false;  // a legacy 'kern' table or a GPOS 'kern' feature
   std::optional<LineMetrics> line_metrics;
 };
 
@@ -45,8 +45,9 @@ FontResult parse_font(std::vector<uint8_t> bytes);
 uint32_t glyph_index(const Font& font, char32_t c);
 // Rasterises a glyph at a pixel size (fractional sizes allowed), without hinting.
 RasterGlyph rasterize(const Font& font, uint32_t glyph, double pixel_size);
-// The legacy kerning table's value for a pair of glyph indices, in font units; none when the
-// font has no table or the table has no such pair.
+// The kerning of a pair of glyph indices in font units: the pair adjustment of the font's GPOS
+// 'kern' feature, or of its legacy 'kern' table when it has no GPOS kerning; none when the font
+// has neither or does not kern the pair.
 std::optional<int16_t> kerning_pair(const Font& font, uint32_t left, uint32_t right);
 
 }  // namespace ui

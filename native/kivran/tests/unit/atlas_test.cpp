@@ -1,8 +1,11 @@
 // Glyph repertoire, blur, shelf packing, atlas layout and text metrics of the overlay fonts.
 #include <gtest/gtest.h>
 
+#include <hb.h>
+
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "ui/atlas.h"
@@ -228,6 +231,82 @@ TEST(FontFiles, MissingAndUnreadableFontsEndTheProcess) {
   std::ofstream(junk) << "not a font at all";
   EXPECT_EXIT(load_font(junk), testing::ExitedWithCode(1), "Couldn't read font '" + junk.string() + "': .+\n");
   EXPECT_EXIT(load_font(dir.path), testing::ExitedWithCode(1), "Missing font");  // a folder is no file
+}
+
+namespace {
+std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What HarfBuzz's ordinary shaping of a two-letter text (cmap, default features) does to the
+// first letter's advance, in font units, with the glyphs it chose.
+struct ShapedPair {
+  uint32_t first = 0, second = 0;
+  int kerning = 0;
+};
+ShapedPair shape_pair(const std::vector<uint8_t>& bytes, const char* text) {
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
+                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_face_t* face = hb_face_create(blob, 0);
+  hb_font_t* font = hb_font_create(face);
+  const int upem = static_cast<int>(hb_face_get_upem(face));
+  hb_font_set_scale(font, upem, upem);
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf8(buffer, text, -1, 0, -1);
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(font, buffer, nullptr, 0);
+  unsigned n = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
+  ShapedPair out;
+  if (n == 2)
+    out = {info[0].codepoint, info[1].codepoint,
+           pos[0].x_advance - static_cast<int>(hb_font_get_glyph_h_advance(font, info[0].codepoint))};
+  hb_buffer_destroy(buffer);
+  hb_font_destroy(font);
+  hb_face_destroy(face);
+  hb_blob_destroy(blob);
+  return out;
+}
+}  // namespace
+
+// Both shipped fonts keep their kerning as GPOS pair adjustments (no legacy table): the pairs
+// kern by what ordinary shaping of the same letters gives, and an unlisted pair stays at 0.
+TEST(Metrics, ShippedFontsKernTheirGposPairs) {
+  struct Case {
+    const char* text;
+    bool kerned;
+  } cases[] = {{"AV", true}, {"To", true}, {"Wa", true}, {"LT", true}, {"HH", false}, {"nn", false}};
+  const GlyphAtlas& a = atlas_at(1.0);
+  const GlyphAtlas& b = atlas_at(2.0);
+  for (uint32_t font = 0; font < 2; font++) {
+    const Font& f = fonts()[font];
+    EXPECT_TRUE(f.has_kerning) << font;
+    std::vector<uint8_t> bytes = file_bytes(resource(kFontSpecs[font].path));
+    ASSERT_FALSE(bytes.empty());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + " in font " + std::to_string(font));
+      char32_t left = static_cast<unsigned char>(c.text[0]), right = static_cast<unsigned char>(c.text[1]);
+      ShapedPair shaped = shape_pair(bytes, c.text);
+      ASSERT_EQ(shaped.first, glyph_index(f, left));
+      ASSERT_EQ(shaped.second, glyph_index(f, right));
+      auto pair = kerning_pair(f, shaped.first, shaped.second);
+      if (c.kerned) {
+        EXPECT_LT(shaped.kerning, 0);
+        ASSERT_TRUE(pair);
+        EXPECT_EQ(*pair, shaped.kerning);
+      } else {
+        EXPECT_EQ(shaped.kerning, 0);
+        EXPECT_EQ(pair, std::nullopt);
+      }
+      float px = static_cast<float>(kFontSpecs[font].size);
+      EXPECT_FLOAT_EQ(kerning_of(fonts(), a, font, left, right), shaped.kerning * px / f.units_per_em);
+      EXPECT_FLOAT_EQ(kerning_of(fonts(), b, font, left, right), shaped.kerning * 2.0f * px / f.units_per_em);
+    }
+    // The measured width of a kerned pair is shorter than its two advances by that kerning.
+    EXPECT_LT(measure_text(fonts(), a, font, "AV"), advance_of(a, font, U'A') + advance_of(a, font, U'V'));
+  }
 }
 
 TEST(Metrics, KerningTablePairs) {
