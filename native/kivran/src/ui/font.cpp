@@ -141,13 +141,22 @@ RasterGlyph rasterize(const Font& font, uint32_t glyph, double pixel_size) {
   FT_Face face = font.face->face;
   RasterGlyph out;
   FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::lround(pixel_size * 64.0));
-  if (FT_Set_Char_Size(face, 0, size, 72, 72)) return out;
-  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)) return out;
+  if (FT_Error e = FT_Set_Char_Size(face, 0, size, 72, 72)) {
+    out.error = ft_error_text(e);
+    return out;
+  }
+  if (FT_Error e = FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)) {
+    out.error = ft_error_text(e);
+    return out;
+  }
   // The advance from the font units, exactly: the scaled fixed-point advance loses a few 1e-5 px.
   FT_Fixed units = 0;
   if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &units) == 0)
     out.advance = static_cast<float>(static_cast<double>(units) * pixel_size / font.units_per_em);
-  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL)) return out;
+  if (FT_Error e = FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL)) {
+    out.error = ft_error_text(e);
+    return out;
+  }
   const FT_Bitmap& bitmap = face->glyph->bitmap;
   out.width = bitmap.width;
   out.height = bitmap.rows;

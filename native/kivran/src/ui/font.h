@@ -17,6 +17,7 @@ struct RasterGlyph {
   int32_t ymin = 0;  // bottom edge relative to the baseline, pixels, y up
   float advance = 0.0f;  // unhinted advance width, pixels
   std::vector<uint8_t> bitmap;
+  std::string error;  // the rasteriser's reason when the glyph could not be loaded or rendered
 };
 
 struct LineMetrics {

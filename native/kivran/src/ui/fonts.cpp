@@ -25,6 +25,14 @@ Font load_font(const std::filesystem::path& path) {
     fatal("Missing font '" + path.string() + "': run " + project_dir("scripts/fetch-fonts").lexically_normal().string());
   FontResult result = parse_font(std::move(bytes));
   if (!result.font) fatal("Couldn't read font '" + path.string() + "': " + result.error);
+  // A file cut short still opens, but its glyphs come out empty: every printable ASCII character
+  // but the space must draw something.
+  for (char32_t c = U'!'; c <= U'~'; c++) {
+    RasterGlyph glyph = rasterize(*result.font, glyph_index(*result.font, c), 16.0);
+    if (glyph.width == 0 || glyph.height == 0)
+      fatal("Couldn't read font '" + path.string() + "': '" + static_cast<char>(c) + "' doesn't rasterise" +
+            (glyph.error.empty() ? std::string(" (no outline)") : ": " + glyph.error));
+  }
   return std::move(*result.font);
 }
 
