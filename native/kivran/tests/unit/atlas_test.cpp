@@ -255,7 +255,7 @@ TEST(FontFiles, TruncatedFontsEndTheProcess) {
         << cut;
   }
   // The whole files load.
-  for (const FontSpec& spec : kFontSpecs) EXPECT_GT(load_font(resource(spec.path)).units_per_em, 0.0);
+  for (const FontSpec& row : kFontSpecs) EXPECT_GT(load_font(resource(row.path)).units_per_em, 0.0);
 }
 
 namespace {
