@@ -12,6 +12,7 @@
 #include "settings.h"
 #include "util/clock.h"
 #include "util/fatal.h"
+#include "util/file_write.h"
 #include "util/resource.h"
 
 std::vector<Keyframe> crossing_test_score() {
@@ -134,12 +135,7 @@ void run_crossing_render(const std::vector<std::string>& args) {
   encode_wav_in_place(file_storage, right);
   const auto* bytes = reinterpret_cast<const uint8_t*>(file_storage.data());
   size_t size = 44 + 4 * size_t(n);
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  bool ok = f != nullptr;
-  if (f) {
-    ok = std::fwrite(bytes, 1, size, f) == size;
-    ok = std::fclose(f) == 0 && ok;
-  }
+  bool ok = write_file_safely(file, [&](std::FILE* f) { return std::fwrite(bytes, 1, size, f) == size; });
   if (!ok) fatal("Couldn't write " + out_text + ".");
   long long ms = (long long)((seconds() - start) * 1000.0);
   std::printf("crossing → %s (%s s in %lld ms)\n", out_text.c_str(), capture::shortest(seconds_value).c_str(), ms);

@@ -1,6 +1,8 @@
 // PNG reading and writing through libpng's classic API.
 #include "util/png.h"
 
+#include "util/file_write.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -115,31 +117,18 @@ std::optional<RgbaImage> load_png(const std::filesystem::path& path) {
   return image;
 }
 
-bool save_png(const std::filesystem::path& path, uint32_t width, uint32_t height, std::span<const uint8_t> rgba) {
-  if (path.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-  }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  std::setvbuf(f, nullptr, _IOFBF, 8192);
-  bool valid = width != 0 && height != 0 && width <= 0x7fffffffu && height <= 0x7fffffffu &&
-               uint64_t(rgba.size()) == uint64_t(width) * height * 4;
-  if (!valid) {
-    std::fclose(f);
-    return false;
-  }
+namespace {
+// Encodes the image into an open stream; false when the encoder fails.
+bool encode_png(FILE* f, uint32_t width, uint32_t height, std::span<const uint8_t> rgba) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     if (png) png_destroy_write_struct(&png, nullptr);
-    std::fclose(f);
     return false;
   }
   auto rows = std::make_unique<std::vector<png_bytep>>(height);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
     return false;
   }
   png_init_io(png, f);
@@ -150,8 +139,22 @@ bool save_png(const std::filesystem::path& path, uint32_t width, uint32_t height
   png_write_image(png, rows->data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  // The data is only safe once it has reached the file: flush and close must both succeed.
-  bool ok = std::fflush(f) == 0 && !std::ferror(f);
-  ok = (std::fclose(f) == 0) && ok;
-  return ok;
+  return true;
+}
+}  // namespace
+
+bool save_png(const std::filesystem::path& path, uint32_t width, uint32_t height, std::span<const uint8_t> rgba) {
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+  }
+  // The size is checked before anything is opened, so an image that cannot be encoded never
+  // touches the file already there.
+  if (!png_size_valid(width, height, rgba.size())) return false;
+  return write_file_safely(path, [&](FILE* f) { return encode_png(f, width, height, rgba); });
+}
+
+bool png_size_valid(uint32_t width, uint32_t height, uint64_t bytes) {
+  return width != 0 && height != 0 && width <= 0x7fffffffu && height <= 0x7fffffffu &&
+         bytes == uint64_t(width) * height * 4;
 }

@@ -16,7 +16,10 @@ struct RgbaImage {
 std::optional<RgbaImage> load_png(const std::filesystem::path& path);
 // Writes an 8-bit RGBA, non-interlaced PNG, creating parent folders. True only when the whole
 // file (header, data, end chunk) was written and closed without error.
+// The file is replaced whole: a failed write leaves the previous file as it was.
 bool save_png(const std::filesystem::path& path, uint32_t width, uint32_t height, std::span<const uint8_t> rgba);
+// Whether an RGBA image of that size and byte count can be encoded (PNG sides are 1 .. 2^31 - 1).
+bool png_size_valid(uint32_t width, uint32_t height, uint64_t bytes);
 
 std::vector<uint8_t> gray_to_rgba(std::span<const uint8_t> gray);
 std::vector<uint8_t> rgb_to_rgba(std::span<const uint8_t> rgb);
