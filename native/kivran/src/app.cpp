@@ -102,6 +102,10 @@ void App::resize() {
   Running& r = *running;
   platform::Size s = platform::inner_size(r.window);
   if (s.width == 0 || s.height == 0) return;
+  // A window larger than the GPU's largest texture draws into the largest surface it can hold.
+  const uint32_t side = gpu::gpu().limits.maxTextureDimension2D;
+  s.width = std::min(s.width, side);
+  s.height = std::min(s.height, side);
   if (s.width == r.surface_target.width && s.height == r.surface_target.height) return;
   r.surface_target.reconfigure(s.width, s.height);
   r.canvas.resize(s.width, s.height);

@@ -1,6 +1,8 @@
 // Process entry and console interrupt.
 #include "entry.h"
 
+#include <exception>
+
 #include "app.h"
 #include "capture/capture.h"
 #include "platform/event_loop.h"
@@ -49,6 +51,26 @@ WindowOptions parse_window_options(const std::vector<std::string>& args, std::op
   }
   return o;
 }
+
+namespace {
+// What std::terminate runs: an exception that nothing caught, on any thread, or a call of
+// terminate itself, ends through the fatal report with a line instead of an abort.
+[[noreturn]] void on_terminate() {
+  std::string what = "the program was stopped without an exception";
+  if (std::exception_ptr error = std::current_exception()) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+      what = "an exception of unknown type";
+    }
+  }
+  fatal("Kivran stopped on an unexpected error: " + what);
+}
+}  // namespace
+
+void install_terminate_handler() { std::set_terminate(on_terminate); }
 
 int kivran_main(const std::vector<std::string>& args) {
   switch (command_of(args)) {

@@ -21,5 +21,7 @@ Command command_of(const std::vector<std::string>& args);
 // The three window-mode options. `animations_on` is asked only without --reduced-motion;
 // it returns none when the system can't say (motion is then not reduced).
 WindowOptions parse_window_options(const std::vector<std::string>& args, std::optional<bool> (*animations_on)());
+// Makes every uncaught exception, on any thread, end through the fatal report with a line.
+void install_terminate_handler();
 // Runs the process: what main does, with the arguments collected.
 int kivran_main(const std::vector<std::string>& args);

@@ -5,6 +5,7 @@
 #include "entry.h"
 
 int main(int argc, char** argv) {
+  install_terminate_handler();
   std::vector<std::string> args(argv, argv + argc);
   return kivran_main(args);
 }

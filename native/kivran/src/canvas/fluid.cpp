@@ -6,6 +6,7 @@
 #include <string>
 
 #include "canvas/fluid_grid.h"
+#include "gpu/gpu.h"
 #include "gpu/resources.h"
 
 namespace {
@@ -107,11 +108,11 @@ Fluid Fluid::create() {
   return f;
 }
 
-bool Fluid::resize_grid(uint32_t width, uint32_t height, const Settings& s) {
+bool Fluid::resize_grid(uint32_t width, uint32_t height, const Settings& s, uint32_t limit) {
   width = std::max<uint32_t>(width, 1);
   height = std::max<uint32_t>(height, 1);
   aspect = static_cast<double>(width) / height;
-  const auto grid = fluid_grid_size(width, height, s.fluid_resolution);
+  const auto grid = fluid_grid_size(width, height, s.fluid_resolution, limit);
   if (grid == size) return false;
   size = grid;
   texel = {1.0 / grid[0], 1.0 / grid[1]};
@@ -119,7 +120,7 @@ bool Fluid::resize_grid(uint32_t width, uint32_t height, const Settings& s) {
 }
 
 void Fluid::resize(uint32_t width, uint32_t height) {
-  if (!resize_grid(width, height, settings::current())) return;
+  if (!resize_grid(width, height, settings::current(), gpu::gpu().limits.maxTextureDimension2D)) return;
   bindGroups.clear();
   targets = create_fluid_targets(size[0], size[1]);
 }

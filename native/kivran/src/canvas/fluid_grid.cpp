@@ -12,11 +12,12 @@ uint32_t round_u32(double x) {
 }
 }  // namespace
 
-std::array<uint32_t, 2> fluid_grid_size(uint32_t w, uint32_t h, uint32_t resolution) {
+std::array<uint32_t, 2> fluid_grid_size(uint32_t w, uint32_t h, uint32_t resolution, uint32_t limit) {
   w = std::max<uint32_t>(w, 1);
   h = std::max<uint32_t>(h, 1);
   const double s = resolution;
-  const uint32_t l = round_u32(s * std::max(w, h) / std::min(w, h));
+  const uint32_t l = std::min(round_u32(s * std::max(w, h) / std::min(w, h)), limit);
+  resolution = std::min(resolution, limit);
   if (w > h) return {l, resolution};
   return {resolution, l};
 }

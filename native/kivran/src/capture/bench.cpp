@@ -113,11 +113,13 @@ void bench_table(CaptureRenderer& renderer, const BenchOptions& o, std::FILE* ou
 }  // namespace capture
 
 int run_bench(const std::vector<std::string>& args) {
+  if (auto error = capture::bench_argument_error(args)) fatal(*error);
   const capture::BenchOptions o = capture::parse_bench_options(args);
   if (o.width_px == 0 || o.height_px == 0)
     fatal("Can't measure at " + std::to_string(o.width_px) + "\u00d7" + std::to_string(o.height_px) +
           " pixels: the width, height and ratio must give at least one pixel each way.");
-  CaptureRenderer renderer = CaptureRenderer::create(o.width_px, o.height_px, o.ratio);
+  CaptureRenderer renderer = CaptureRenderer::create(o.width_px, o.height_px, o.ratio, false, "measure at", false);
   capture::bench_table(renderer, o, stdout);
+  check_standard_output();
   return 0;
 }

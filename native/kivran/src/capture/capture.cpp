@@ -8,6 +8,7 @@
 #include "capture/options.h"
 #include "capture/renderer.h"
 #include "capture/sheet.h"
+#include "gpu/gpu.h"
 #include "ui/still.h"
 #include "util/clock.h"
 #include "util/fatal.h"
@@ -29,13 +30,20 @@ int run_stills(const capture::RenderOptions& o) {
   if (o.width_px == 0 || o.height_px == 0)
     fatal("Can't render " + std::to_string(o.width_px) + "\u00d7" + std::to_string(o.height_px) +
           " pixels: the width, height and ratio must give at least one pixel each way.");
+  const bool sheet_mode = o.mode == "sheet";
+  const capture::SheetLayout layout = capture::sheet_layout(o.at.size(), o.columns);
+  if (sheet_mode && !png_size_valid(layout.width, layout.height, capture::sheet_bytes(layout)))
+    fatal("Can't make a sheet of " + std::to_string(o.at.size()) + " stills in " + std::to_string(layout.columns) +
+          " columns: a PNG holds at most 2147483647 pixels each way.");
   CaptureRenderer renderer = CaptureRenderer::create(o.width_px, o.height_px, o.ratio, o.interface);
   const PointerScript script = still_script(o);
   const fs::path folder = project_dir(o.folder);
   std::vector<std::vector<uint8_t>> stills;
   int status = 0;
+  bool faulty = false;  // a frame during which the GPU reported an error
   for (double t : o.at) {
     double t0 = seconds();
+    const uint64_t errors = gpu::error_count();
     renderer.canvas.render_frames(t, o.preroll, script, renderer.target.view.get());
     if (renderer.interface)
       ui::draw_interface_still(renderer.interface->first, renderer.interface->second, renderer.canvas.journey,
@@ -44,23 +52,31 @@ int run_stills(const capture::RenderOptions& o) {
     std::string name = "at-" + capture::fixed4(t) + ".png";
     auto pixels = renderer.read_rgba();
     if (!pixels) fatal("Couldn't read the frame back.");
-    bool written = save_png(folder / name, o.width_px, o.height_px, *pixels);
+    const bool good = gpu::error_count() == errors;
+    bool written = good && save_png(folder / name, o.width_px, o.height_px, *pixels);
     stills.push_back(std::move(*pixels));
     long long ms = (long long)((seconds() - t0) * 1000.0);
     std::printf("%s \u2192 %s/%s (%lld ms)\n", capture::shortest(t).c_str(), o.folder.c_str(), name.c_str(), ms);
     std::fflush(stdout);
-    if (!written) {
+    if (!good) {
+      std::fprintf(stderr, "The GPU reported an error while rendering %s/%s; it was not written.\n", o.folder.c_str(),
+                   name.c_str());
+      faulty = true;
+      status = 1;
+    } else if (!written) {
       std::fprintf(stderr, "Couldn't write %s/%s.\n", o.folder.c_str(), name.c_str());
       status = 1;
     }
   }
-  if (o.mode == "sheet") {
-    capture::SheetLayout layout;
-    auto sheet = capture::contact_sheet(stills, o.width_px, o.height_px, o.columns, layout);
-    bool written = save_png(project_dir(o.sheet), layout.width, layout.height, sheet);
+  if (sheet_mode) {
+    capture::SheetLayout made;
+    auto sheet = capture::contact_sheet(stills, o.width_px, o.height_px, o.columns, made);
+    bool written = !faulty && save_png(project_dir(o.sheet), made.width, made.height, sheet);
     std::printf("sheet \u2192 %s\n", o.sheet.c_str());
     std::fflush(stdout);
-    if (!written) {
+    if (faulty) {
+      std::fprintf(stderr, "A cell of %s had a GPU error; the sheet was not written.\n", o.sheet.c_str());
+    } else if (!written) {
       std::fprintf(stderr, "Couldn't write %s.\n", o.sheet.c_str());
       status = 1;
     }
@@ -72,11 +88,19 @@ int run_stills(const capture::RenderOptions& o) {
 
 int run_render(const std::vector<std::string>& args) {
   const std::string mode = capture::render_mode(args);
+  if (mode != "stills" && mode != "sheet" && mode != "crossing")
+    fatal("Unknown mode '" + mode + "': stills, sheet or crossing.");
+  if (auto error = capture::render_argument_error(args)) fatal(*error);
   if (mode == "crossing") {
     run_crossing_render(args);
+    check_standard_output();
     return 0;
   }
-  if (mode != "stills" && mode != "sheet") fatal("Unknown mode '" + mode + "': stills, sheet or crossing.");
-  return run_stills(capture::parse_render_options(args));
+  const int status = run_stills(capture::parse_render_options(args));
+  check_standard_output();
+  return status;
 }
 
+void check_standard_output() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) fatal("Couldn't write to standard output.");
+}

@@ -138,4 +138,101 @@ RenderOptions parse_render_options(const std::vector<std::string>& args) {
   return o;
 }
 
+const ModeWords& render_words(std::string_view mode) {
+  static const ModeWords stills{"render stills",
+                                {"--at", "--preroll", "--ratio", "--width", "--height", "--out"},
+                                {"--preroll", "--ratio", "--width", "--height"},
+                                {"--sweep", "--click", "--interface"}};
+  static const ModeWords sheet{"render sheet",
+                               {"--at", "--preroll", "--ratio", "--width", "--height", "--out", "--columns"},
+                               {"--preroll", "--ratio", "--width", "--height", "--columns"},
+                               {"--sweep", "--click", "--interface"}};
+  static const ModeWords crossing{"render crossing", {"--seconds", "--out"}, {"--seconds"}, {"--song"}};
+  return mode == "sheet" ? sheet : mode == "crossing" ? crossing : stills;
+}
+
+const ModeWords& bench_words() {
+  static const ModeWords bench{"bench",
+                               {"--frames", "--runs", "--ratio", "--width", "--height"},
+                               {"--frames", "--runs", "--ratio", "--width", "--height"},
+                               {}};
+  return bench;
+}
+
+namespace {
+
+bool listed(const std::vector<std::string_view>& words, std::string_view word) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// "render stills takes --at, --preroll, ... and --interface."
+std::string takes(const ModeWords& words) {
+  std::vector<std::string_view> all = words.values;
+  all.insert(all.end(), words.flags.begin(), words.flags.end());
+  std::string text = std::string(words.name) + " takes ";
+  for (size_t i = 0; i < all.size(); i++) {
+    if (i > 0) text += i + 1 == all.size() ? " and " : ", ";
+    text += all[i];
+  }
+  return text + ".";
+}
+
+// A count (frames, runs) must be finite and fit 64 bits; negative values count as 0.
+std::optional<std::string> count_error(const std::vector<std::string>& args, std::string_view word) {
+  auto text = value_option(args, word);
+  if (!text) return std::nullopt;
+  double v = *parse_f64(*text);
+  if (!std::isfinite(v) || v >= 18446744073709551616.0)
+    return "Option '" + std::string(word) + "' must be a finite count below 2^64, not '" + *text + "'.";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> argument_error(const std::vector<std::string>& args, size_t first, const ModeWords& words) {
+  for (size_t i = first; i < args.size(); i++) {
+    const std::string& word = args[i];
+    if (listed(words.flags, word)) continue;
+    if (!listed(words.values, word)) return "Unknown option '" + word + "': " + takes(words);
+    if (i + 1 == args.size()) return "Option '" + word + "' needs a value: " + takes(words);
+    i++;  // the value, whatever it looks like
+  }
+  for (std::string_view word : words.numbers) {
+    auto text = value_option(args, word);
+    if (text && !parse_f64(*text))
+      return "Option '" + std::string(word) + "' takes a number, not '" + *text + "'.";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> render_argument_error(const std::vector<std::string>& args) {
+  const std::string mode = render_mode(args);
+  const size_t first = args.size() > 1 && args[1] == mode ? 2 : 1;
+  const ModeWords& words = render_words(mode);
+  if (auto error = argument_error(args, first, words)) return error;
+  if (mode == "crossing") {
+    auto text = value_option(args, "--seconds");
+    // Negative and NaN seconds record nothing; beyond the WAV's size fields nothing can be written.
+    if (text && *parse_f64(*text) * 48000.0 > double(WAV_MAX_FRAMES))
+      return "Option '--seconds' is too long for a WAV file: at most " + shortest(double(WAV_MAX_FRAMES) / 48000.0) +
+             " seconds, not '" + *text + "'.";
+    return std::nullopt;
+  }
+  if (auto text = value_option(args, "--preroll")) {
+    const double preroll = *parse_f64(*text);
+    if (!std::isfinite(preroll) || preroll * 60.0 >= 18446744073709551616.0)
+      return "Option '--preroll' must be a finite number of seconds whose frames fit 64 bits, not '" + *text + "'.";
+  }
+  if (auto text = value_option(args, "--at"); text && fraction_list(*text).empty())
+    return "Option '--at' names no journey fraction: '" + *text + "'.";
+  return std::nullopt;
+}
+
+std::optional<std::string> bench_argument_error(const std::vector<std::string>& args) {
+  if (auto error = argument_error(args, 1, bench_words())) return error;
+  for (std::string_view word : {"--frames", "--runs"})
+    if (auto error = count_error(args, word)) return error;
+  return std::nullopt;
+}
+
 }  // namespace capture

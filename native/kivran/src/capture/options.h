@@ -49,4 +49,27 @@ struct RenderOptions {
 
 RenderOptions parse_render_options(const std::vector<std::string>& args);
 
+// The words one mode of a capture command takes.
+struct ModeWords {
+  std::string_view name;                     // as messages name the mode: "render stills", "bench"
+  std::vector<std::string_view> values;      // options followed by a value
+  std::vector<std::string_view> numbers;     // the value options whose value is a number
+  std::vector<std::string_view> flags;       // options standing alone
+};
+const ModeWords& render_words(std::string_view mode);  // "stills", "sheet" or "crossing"
+const ModeWords& bench_words();
+
+// The first fault of a command line against the words of its mode, as the one line that
+// reports it: an unknown word, a value option with nothing after it, a number that does not
+// parse. Arguments from `first` on are read (the command and mode words come before).
+std::optional<std::string> argument_error(const std::vector<std::string>& args, size_t first, const ModeWords& words);
+// The same, then the values whose run could never finish or whose result cannot exist:
+// non-finite prerolls and counts, a count beyond 64 bits, a recording the WAV format cannot
+// hold, an `--at` list without a fraction.
+std::optional<std::string> render_argument_error(const std::vector<std::string>& args);
+std::optional<std::string> bench_argument_error(const std::vector<std::string>& args);
+
+// The longest recording whose frame count n keeps the WAV size fields (36 + 4n) in 32 bits.
+constexpr uint64_t WAV_MAX_FRAMES = (0xFFFFFFFFull - 36) / 4;
+
 }  // namespace capture

@@ -5,19 +5,30 @@
 
 namespace capture {
 
+namespace {
+// Cells times pixels per cell, saturating at the 32-bit top instead of wrapping.
+uint32_t pixels_of(size_t cells, uint32_t cell) {
+  return cells > UINT32_MAX / cell ? UINT32_MAX : uint32_t(cells * cell);
+}
+}  // namespace
+
 SheetLayout sheet_layout(size_t stills, size_t columns) {
   SheetLayout l;
+  columns = std::max<size_t>(columns, 1);
   l.columns = std::min(columns, stills);
-  l.rows = (stills + columns - 1) / columns;
-  l.width = uint32_t(l.columns * CELL_WIDTH);
-  l.height = uint32_t(l.rows * CELL_HEIGHT);
+  l.rows = stills == 0 ? 0 : (stills - 1) / columns + 1;  // the ceiling of stills / columns, without overflow
+  l.width = pixels_of(l.columns, CELL_WIDTH);
+  l.height = pixels_of(l.rows, CELL_HEIGHT);
   return l;
 }
+
+uint64_t sheet_bytes(const SheetLayout& layout) { return uint64_t(layout.width) * layout.height * 4; }
 
 std::vector<uint8_t> contact_sheet(const std::vector<std::vector<uint8_t>>& stills, uint32_t width, uint32_t height,
                                    size_t columns, SheetLayout& layout) {
   layout = sheet_layout(stills.size(), columns);
-  std::vector<uint8_t> sheet(size_t(layout.width) * layout.height * 4, 0);
+  columns = std::max<size_t>(layout.columns, 1);  // still k's column is k mod columns for any columns >= stills
+  std::vector<uint8_t> sheet(sheet_bytes(layout), 0);
   const uint64_t W = width, H = height;
   // The source columns of each cell column, shared by every row and still.
   std::vector<uint64_t> x0(CELL_WIDTH), x1(CELL_WIDTH);

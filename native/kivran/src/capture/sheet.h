@@ -16,8 +16,11 @@ struct SheetLayout {
   uint32_t height = 0;
 };
 
-// The layout for `stills` stills in `columns` columns (columns >= 1).
+// The layout for `stills` stills in `columns` columns (0 counts as 1; any count up to the top of
+// size_t is fine). Pixel sizes beyond 32 bits saturate, which no PNG can hold.
 SheetLayout sheet_layout(size_t stills, size_t columns);
+// Bytes of the sheet's RGBA8 pixels.
+uint64_t sheet_bytes(const SheetLayout& layout);
 
 // The sheet's RGBA8 pixels. Each still is `width` x `height` RGBA8 pixels; still k fills the
 // cell at column k mod columns, row k / columns; cells without a still stay transparent black.

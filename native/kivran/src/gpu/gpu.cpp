@@ -2,6 +2,7 @@
 // vertex buffers and the surface's format.
 #include "gpu/gpu.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -268,7 +269,16 @@ std::string_view format_name(WGPUTextureFormat format) {
   }
 }
 
-void on_gpu_error(WGPUErrorType, std::string_view message) { print_line("[gpu] " + std::string(message)); }
+namespace {
+std::atomic<uint64_t> g_errors{0};
+}
+
+void on_gpu_error(WGPUErrorType, std::string_view message) {
+  g_errors.fetch_add(1, std::memory_order_relaxed);
+  print_line("[gpu] " + std::string(message));
+}
+
+uint64_t error_count() { return g_errors.load(std::memory_order_relaxed); }
 
 void on_device_lost(WGPUDeviceLostReason reason, std::string_view message) {
   if (reason == WGPUDeviceLostReason_Destroyed) return;

@@ -56,6 +56,8 @@ void on_work_done(WGPUQueueWorkDoneStatus status, std::string_view message);
 
 // The handlers installed on the device.
 void on_gpu_error(WGPUErrorType type, std::string_view message);
+// How many errors the GPU has reported to on_gpu_error so far in this process.
+uint64_t error_count();
 void on_device_lost(WGPUDeviceLostReason reason, std::string_view message);
 
 // The surface's format choice: the first of rgba8unorm / bgra8unorm in the list, else bgra8unorm.

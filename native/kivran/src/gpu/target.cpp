@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "gpu/gpu.h"
 #include "gpu/resources.h"
@@ -47,7 +48,20 @@ void RenderTarget::resize(uint32_t new_width, uint32_t new_height) {
   *this = std::move(replacement);
 }
 
-uint32_t read_row_pitch(uint32_t width) { return (width * 4u + 255u) / 256u * 256u; }
+uint64_t read_row_pitch(uint32_t width) { return (uint64_t(width) * 4 + 255) / 256 * 256; }
+
+uint64_t read_buffer_size(uint32_t width, uint32_t height) {
+  const uint64_t pitch = read_row_pitch(width);
+  return height != 0 && pitch > UINT64_MAX / height ? UINT64_MAX : pitch * height;
+}
+
+std::optional<std::vector<uint8_t>> tight_rows(const uint8_t* mapped, uint64_t pitch, uint32_t width, uint32_t height) {
+  if (!mapped) return std::nullopt;
+  const size_t row = size_t(width) * 4;
+  std::vector<uint8_t> pixels(row * height);
+  for (uint32_t y = 0; y < height; ++y) std::memcpy(pixels.data() + y * row, mapped + y * pitch, row);
+  return pixels;
+}
 
 namespace {
 struct MapOutcome {
@@ -56,6 +70,12 @@ struct MapOutcome {
   WGPUMapAsyncStatus status = WGPUMapAsyncStatus_Error;
   std::string message;
 };
+
+void report_map_failure(const std::string& message) {
+  std::string line = "[gpu] map failed: " + message + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
 
 void mapped(WGPUMapAsyncStatus status, WGPUStringView message, void* user, void*) {
   auto* outcome = static_cast<MapOutcome*>(user);
@@ -68,8 +88,15 @@ void mapped(WGPUMapAsyncStatus status, WGPUStringView message, void* user, void*
 
 std::optional<std::vector<uint8_t>> read_texture(WGPUTexture texture, uint32_t width, uint32_t height) {
   const Gpu& context = gpu();
-  uint32_t pitch = read_row_pitch(width);
-  Buffer buffer = create_buffer("read", uint64_t(pitch) * height, WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
+  const uint64_t pitch = read_row_pitch(width);
+  const uint64_t size = read_buffer_size(width, height);
+  // The copy's row pitch is a 32-bit field and the device's buffer limit bounds the whole.
+  if (pitch > UINT32_MAX || size > context.limits.maxBufferSize || size > SIZE_MAX) {
+    report_map_failure("a read-back of " + std::to_string(size) + " bytes passes the GPU's buffer limit of " +
+                       std::to_string(context.limits.maxBufferSize) + " bytes");
+    return std::nullopt;
+  }
+  Buffer buffer = create_buffer("read", size, WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
 
   CommandEncoder encoder = create_encoder();
   WGPUTexelCopyTextureInfo source{};
@@ -79,7 +106,7 @@ std::optional<std::vector<uint8_t>> read_texture(WGPUTexture texture, uint32_t w
   WGPUTexelCopyBufferInfo destination{};
   destination.buffer = buffer.get();
   destination.layout.offset = 0;
-  destination.layout.bytesPerRow = pitch;
+  destination.layout.bytesPerRow = uint32_t(pitch);
   destination.layout.rowsPerImage = height;
   WGPUExtent3D extent{width, height, 1};
   wgpuCommandEncoderCopyTextureToBuffer(encoder.get(), &source, &destination, &extent);
@@ -90,21 +117,16 @@ std::optional<std::vector<uint8_t>> read_texture(WGPUTexture texture, uint32_t w
   info.mode = WGPUCallbackMode_AllowProcessEvents;
   info.callback = mapped;
   info.userdata1 = &outcome;
-  wgpuBufferMapAsync(buffer.get(), WGPUMapMode_Read, 0, size_t(pitch) * height, info);
+  wgpuBufferMapAsync(buffer.get(), WGPUMapMode_Read, 0, size_t(size), info);
   wait_for(context.instance, outcome.done);
 
   if (!outcome.arrived) return std::nullopt;
   if (outcome.status != WGPUMapAsyncStatus_Success) {
-    std::string line = "[gpu] map failed: " + outcome.message + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    report_map_failure(outcome.message);
     return std::nullopt;
   }
-  const auto* data = static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(buffer.get(), 0, size_t(pitch) * height));
-  std::vector<uint8_t> pixels(size_t(width) * height * 4);
-  if (data)
-    for (uint32_t y = 0; y < height; ++y)
-      std::memcpy(pixels.data() + size_t(y) * width * 4, data + size_t(y) * pitch, size_t(width) * 4);
+  const auto* data = static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(buffer.get(), 0, size_t(size)));
+  auto pixels = tight_rows(data, pitch, width, height);
   wgpuBufferUnmap(buffer.get());
   return pixels;
 }

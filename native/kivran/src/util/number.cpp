@@ -1,6 +1,7 @@
 // Strict decimal float parsing.
 #include "util/number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -17,6 +18,37 @@ bool equals_nocase(std::string_view a, std::string_view b) {
   return true;
 }
 bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The power of ten of the first non-zero digit of a number that passed the grammar check
+// (0 for "5.0", -401 for "0." followed by 400 zeros and 1, 309 for "1e309"), saturating far
+// beyond any double's range.
+long long decimal_exponent(std::string_view body) {
+  constexpr long long kFar = 1000000000;
+  long long integer_digits = 0;  // digits from the first non-zero one to the point
+  long long fraction_zeros = 0;  // zeros after the point before the first non-zero digit
+  bool fraction = false, found = false;
+  size_t i = 0;
+  for (; i < body.size() && body[i] != 'e' && body[i] != 'E'; i++) {
+    const char c = body[i];
+    if (c == '.') {
+      fraction = true;
+    } else if (!fraction) {
+      if (c != '0' || integer_digits > 0) integer_digits = std::min(integer_digits + 1, kFar);
+    } else if (integer_digits == 0 && !found) {
+      if (c == '0') fraction_zeros = std::min(fraction_zeros + 1, kFar);
+      else found = true;
+    }
+  }
+  const long long position = integer_digits > 0 ? integer_digits - 1 : -(fraction_zeros + 1);
+  long long exponent = 0;
+  bool negative = false;
+  if (i < body.size()) {
+    i++;
+    if (body[i] == '+' || body[i] == '-') negative = body[i++] == '-';
+    for (; i < body.size(); i++) exponent = std::min(exponent * 10 + (body[i] - '0'), kFar);
+  }
+  return position + (negative ? -exponent : exponent);
+}
 }  // namespace
 
 std::optional<double> parse_f64(std::string_view text) {
@@ -48,9 +80,9 @@ std::optional<double> parse_f64(std::string_view text) {
   double value = 0.0;
   auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
   if (ec == std::errc::result_out_of_range) {
-    // Overflow gives infinity and underflow zero, as a correctly rounded parse does.
-    bool has_exp_neg = body.find("e-") != std::string_view::npos || body.find("E-") != std::string_view::npos;
-    value = has_exp_neg ? 0.0 : std::numeric_limits<double>::infinity();
+    // Out of range is overflow (infinity) when the leading digit stands at or above the units,
+    // underflow (zero) when below: the side is read from the digits, not from the exponent's sign.
+    value = decimal_exponent(body) >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (ec != std::errc() || ptr != body.data() + body.size()) {
     return std::nullopt;
   }

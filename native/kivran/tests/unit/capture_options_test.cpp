@@ -130,6 +130,9 @@ TEST(RenderOptions, SheetColumns) {
       {{"render", "sheet", "--columns", "-3", "--at", "0.1,0.2"}, 1, 640, 720},
       {{"render", "sheet", "--columns", "2.9", "--at", "0.1,0.2,0.3"}, 2, 1280, 720},
       {{"render", "sheet", "--at", "0.1,0.2", "--columns"}, 2, 1280, 360},  // given last: default
+      // Any count of 2^64 or more saturates; the rows are still the ceiling of 2 / columns.
+      {{"render", "sheet", "--columns", "inf", "--at", "0.1,0.2"}, SIZE_MAX, 1280, 360},
+      {{"render", "sheet", "--columns", "1e30", "--at", "0.1,0.2,0.3"}, SIZE_MAX, 1920, 360},
   };
   for (const auto& c : cases) {
     RenderOptions o = parse_render_options(c.args);
@@ -138,6 +141,13 @@ TEST(RenderOptions, SheetColumns) {
     EXPECT_EQ(l.width, c.width);
     EXPECT_EQ(l.height, c.height);
   }
+  // Still k of a sheet with more columns than stills sits in column k.
+  std::vector<std::vector<uint8_t>> two = {std::vector<uint8_t>(4, 10), std::vector<uint8_t>(4, 20)};
+  SheetLayout wide;
+  auto pixels = contact_sheet(two, 1, 1, SIZE_MAX, wide);
+  ASSERT_EQ(pixels.size(), size_t(1280) * 360 * 4);
+  EXPECT_EQ(pixels[(359 * 1280 + 1279) * 4], 20);
+  EXPECT_EQ(sheet_layout(SIZE_MAX, 1).height, UINT32_MAX);  // saturates: no PNG holds it
   SheetLayout empty = sheet_layout(0, 1);
   EXPECT_EQ(empty.width, 0u);
   EXPECT_EQ(empty.height, 0u);

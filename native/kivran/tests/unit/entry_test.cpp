@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
+#include <thread>
 
 #include "entry.h"
 #include "support/support.h"
@@ -79,6 +81,52 @@ TEST(Number, FloatGrammar) {
   }
   for (const char* t : {"nan", "NaN", "-nan"}) EXPECT_TRUE(std::isnan(parse_f64(t).value_or(0))) << t;
   EXPECT_FALSE(parse_f64("infinit"));
+}
+
+TEST(Number, OutOfRangeRoundsToZeroOrInfinityByMagnitude) {
+  const std::string zeros(400, '0');
+  struct Case {
+    std::string text;
+    double want;
+  } cases[] = {
+      {"0." + zeros + "1", 0.0},         // underflow written without an exponent
+      {"-0." + zeros + "1", -0.0},
+      {"1e-400", 0.0},
+      {"0." + zeros + "1e+50", 0.0},     // still far below the smallest double
+      {"000" + zeros + ".5e-330", 0.0},  // leading zeros count for nothing
+      {"1" + zeros, INFINITY},
+      {"0." + zeros + "1e800", INFINITY},
+      {"1e99999999999999999999", INFINITY},
+      {"0." + zeros + "1e400", 0.1},     // in range after all
+  };
+  for (const auto& c : cases) {
+    auto v = parse_f64(c.text);
+    ASSERT_TRUE(v) << c.text;
+    EXPECT_EQ(*v, c.want) << c.text;
+    EXPECT_EQ(std::signbit(*v), std::signbit(c.want)) << c.text;
+  }
+}
+
+// Runs `f` as main runs the program: an exception leaving it reaches std::terminate.
+void uncaught(void (*f)()) noexcept { f(); }
+
+// An exception that nothing catches ends through the fatal report, on any thread.
+TEST(Entry, UncaughtExceptionsEndThroughTheFatalReport) {
+  struct Case {
+    const char* name;
+    void (*run)();
+    const char* message;
+  } cases[] = {
+      {"main thread", [] { throw std::runtime_error("broken input"); }, "broken input"},
+      {"other thread", [] { std::thread([] { throw std::length_error("vector too long"); }).join(); },
+       "vector too long"},
+      {"not a std::exception", [] { throw 42; }, "an exception of unknown type"},
+      {"terminate", [] { std::terminate(); }, "the program was stopped without an exception"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EXIT((install_terminate_handler(), uncaught(c.run)), testing::ExitedWithCode(1),
+                std::string("^Kivran stopped on an unexpected error: ") + c.message + "\n$")
+        << c.name;
 }
 
 TEST(Entry, WindowModeWithoutDisplayIsFatal) {

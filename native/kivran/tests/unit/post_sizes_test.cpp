@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "canvas/composite_plan.h"
 #include "canvas/fluid_grid.h"
+#include "capture/renderer.h"
+#include "gpu/target.h"
 
 using Size = std::array<uint32_t, 2>;
 
@@ -60,4 +64,64 @@ TEST(FinalGrade, LightDirectionIsNormalised) {
   EXPECT_NEAR(l[1], -0.524408, 1e-6);
   EXPECT_NEAR(l[2], 0.768221, 1e-6);
   EXPECT_EQ(l[3], 0.0);
+}
+
+TEST(FluidGrid, EachSideIsClampedToTheDeviceLimit) {
+  struct Case {
+    uint32_t w, h, resolution, limit;
+    Size grid;
+  } cases[] = {
+      {1920, 20, 256, 16384, {16384, 256}},  // 256 x 96 = 24576 passes the limit: clamped
+      {20, 1920, 256, 8192, {256, 8192}},
+      {65, 1, 256, 8192, {8192, 256}},
+      {1512, 945, 256, 8192, {410, 256}},   // within the limit: unchanged
+      {100, 100, 9000, 8192, {8192, 8192}},  // a resolution setting beyond the limit
+  };
+  for (const Case& c : cases) EXPECT_EQ(fluid_grid_size(c.w, c.h, c.resolution, c.limit), c.grid) << c.w << "x" << c.h;
+}
+
+TEST(CaptureSizes, PicturesTheDeviceCannotHoldAreRefused) {
+  WGPULimits limits{};
+  limits.maxTextureDimension2D = 8192;
+  limits.maxBufferSize = 268435456;  // 256 MiB
+  struct Case {
+    uint32_t w, h;
+    bool read_back;
+    const char* verb;
+    std::optional<std::string> error;
+  } cases[] = {
+      {8192, 8192, false, "measure at", std::nullopt},
+      {8192, 8192, true, "render", std::nullopt},  // 32768-byte rows x 8192 = exactly 256 MiB
+      {8193, 1, true, "render", "Can't render 8193\u00d71 pixels: the GPU holds at most 8192 pixels each way."},
+      {1, 100000, false, "measure at",
+       "Can't measure at 1\u00d7100000 pixels: the GPU holds at most 8192 pixels each way."},
+      {4294967295u, 4294967295u, true, "render",
+       "Can't render 4294967295\u00d74294967295 pixels: the GPU holds at most 8192 pixels each way."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(capture_size_error(c.w, c.h, limits, c.read_back, c.verb), c.error);
+  limits.maxBufferSize = 1 << 20;
+  EXPECT_EQ(capture_size_error(1000, 300, limits, true, "render"),
+            "Can't render 1000\u00d7300 pixels: reading a frame back takes 1228800 bytes, the GPU's buffers hold at "
+            "most 1048576.");
+  EXPECT_EQ(capture_size_error(1000, 300, limits, false, "measure at"), std::nullopt);
+}
+
+TEST(CaptureSizes, ReadBackRowsIn64Bits) {
+  struct Case {
+    uint32_t w, h;
+    uint64_t pitch, size;
+  } cases[] = {
+      {100, 1, 512, 512},
+      {65, 2, 512, 1024},
+      {1073741761u, 1, 4294967296ull, 4294967296ull},  // wrapped to 0 in 32 bits
+      {4294967295u, 4294967295u, 17179869184ull, UINT64_MAX},  // 2^34 x 2^32 saturates
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gpu::read_row_pitch(c.w), c.pitch) << c.w;
+    EXPECT_EQ(gpu::read_buffer_size(c.w, c.h), c.size) << c.w;
+  }
+  // Rows 8 bytes apart, 1 texel wide: the padding is dropped; no mapped range gives none.
+  const uint8_t mapped[16] = {1, 2, 3, 4, 0, 0, 0, 0, 5, 6, 7, 8, 0, 0, 0, 0};
+  EXPECT_EQ(gpu::tight_rows(mapped, 8, 1, 2), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(gpu::tight_rows(nullptr, 8, 1, 2), std::nullopt);
 }

@@ -1,6 +1,8 @@
 // The render command's fatal paths, run as child processes (no GPU is reached).
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/support.h"
 
 TEST(RenderCommand, FatalArguments) {
@@ -21,4 +23,82 @@ TEST(RenderCommand, FatalArguments) {
     EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(r.out, "");
   }
+}
+
+// Options that could never give the picture asked for are refused before any work, with one
+// line naming the option; nothing is printed on standard output and nothing is written.
+TEST(RenderCommand, RefusedOptions) {
+  const std::string stills =
+      "render stills takes --at, --preroll, --ratio, --width, --height, --out, --sweep, --click and --interface.\n";
+  const std::string bench = "bench takes --frames, --runs, --ratio, --width and --height.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"render", "--hieght", "18"}, "Unknown option '--hieght': " + stills},
+      {{"render", "stills", "--width", "32", "extra"}, "Unknown option 'extra': " + stills},
+      {{"render", "stills", "--columns", "2"}, "Unknown option '--columns': " + stills},
+      {{"render", "--width"}, "Option '--width' needs a value: " + stills},
+      {{"render", "sheet", "--at", "0.1", "--columns"},
+       "Option '--columns' needs a value: render sheet takes --at, --preroll, --ratio, --width, --height, --out, "
+       "--columns, --sweep, --click and --interface.\n"},
+      {{"render", "crossing", "--song", "--width", "3"},
+       "Unknown option '--width': render crossing takes --seconds, --out and --song.\n"},
+      {{"render", "--width", "abc"}, "Option '--width' takes a number, not 'abc'.\n"},
+      {{"render", "--preroll", "1.5s"}, "Option '--preroll' takes a number, not '1.5s'.\n"},
+      {{"render", "crossing", "--seconds", " 1"}, "Option '--seconds' takes a number, not ' 1'.\n"},
+      {{"render", "--preroll", "inf"},
+       "Option '--preroll' must be a finite number of seconds whose frames fit 64 bits, not 'inf'.\n"},
+      {{"render", "--preroll", "nan"},
+       "Option '--preroll' must be a finite number of seconds whose frames fit 64 bits, not 'nan'.\n"},
+      {{"render", "--preroll", "1e300"},
+       "Option '--preroll' must be a finite number of seconds whose frames fit 64 bits, not '1e300'.\n"},
+      {{"render", "--at", ",,"}, "Option '--at' names no journey fraction: ',,'.\n"},
+      {{"render", "sheet", "--at", "abc"}, "Option '--at' names no journey fraction: 'abc'.\n"},
+      {{"render", "crossing", "--seconds", "inf"},
+       "Option '--seconds' is too long for a WAV file: at most 22369.621125 seconds, not 'inf'.\n"},
+      {{"render", "crossing", "--seconds", "22369.7"},
+       "Option '--seconds' is too long for a WAV file: at most 22369.621125 seconds, not '22369.7'.\n"},
+      {{"bench", "--frames", "inf"}, "Option '--frames' must be a finite count below 2^64, not 'inf'.\n"},
+      {{"bench", "--runs", "1e20"}, "Option '--runs' must be a finite count below 2^64, not '1e20'.\n"},
+      {{"bench", "--runs", "NaN"}, "Option '--runs' must be a finite count below 2^64, not 'NaN'.\n"},
+      {{"bench", "--preroll", "1"}, "Unknown option '--preroll': " + bench},
+      {{"bench", "--frames"}, "Option '--frames' needs a value: " + bench},
+      {{"bench", "--ratio", "2x"}, "Option '--ratio' takes a number, not '2x'.\n"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir root;
+    std::vector<std::string> argv = {test::kivran_binary()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    test::ChildResult r = test::run_child(
+        argv, {{"KIVRAN_ROOT", root.path.string()}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+    EXPECT_EQ(r.exit_code, 1) << c.args[1];
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::filesystem::is_empty(root.path)) << c.message;
+  }
+}
+
+// `render sheet --at ,` once truncated an existing sheet before finding it had nothing to show.
+TEST(RenderCommand, ARefusedSheetLeavesTheOldOne) {
+  test::TempDir root;
+  std::filesystem::create_directories(root.path / "out/capture");
+  std::ofstream(root.path / "out/capture/sheet.png") << "the old sheet";
+  test::ChildResult r = test::run_child({test::kivran_binary(), "render", "sheet", "--at", ","},
+                                        {{"KIVRAN_ROOT", root.path.string()}, {"DISPLAY", std::nullopt}});
+  EXPECT_EQ(r.exit_code, 1);
+  std::ifstream in(root.path / "out/capture/sheet.png");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old sheet");
+}
+
+// Printed lines are part of what a command delivers: an unwritable standard output is a failure.
+TEST(RenderCommand, UnwritableStandardOutputIsAFailure) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  test::TempDir root;
+  test::ChildResult r = test::run_child(
+      {"/bin/sh", "-c", "exec \"$0\" render crossing --seconds 0 --out a.wav > /dev/full", test::kivran_binary()},
+      {{"KIVRAN_ROOT", root.path.string()}});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Couldn't write to standard output.\n");
+  EXPECT_TRUE(std::filesystem::exists(root.path / "a.wav"));  // the work itself was done
 }
