@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
+#include <sstream>
 
 #include "support/support.h"
 #include "util/png.h"
@@ -32,5 +34,138 @@ TEST(RenderCommand, SheetWithAnUnwritableSheetFile) {
     EXPECT_EQ(image->width, 160u);
     EXPECT_EQ(image->height, 90u);
     EXPECT_EQ(image->pixels[3], 255);
+  }
+}
+
+namespace {
+
+std::map<std::string, std::optional<std::string>> render_env(const test::TempDir& root,
+                                                             const std::filesystem::path& shaders) {
+  return {{"KIVRAN_ROOT", root.path.string()},
+          {"KIVRAN_SHADERS", shaders.string()},
+          {"DISPLAY", std::nullopt},
+          {"WAYLAND_DISPLAY", std::nullopt}};
+}
+
+std::vector<std::string> kivran(std::vector<std::string> args) {
+  args.insert(args.begin(), test::kivran_binary());
+  return args;
+}
+
+std::string read_all(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The GPU's own reports: every line the error handler prints starts "[gpu] " and is not one of
+// the start-up's debug lines.
+bool has_gpu_error(const std::string& err) {
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("[gpu] ", 0) == 0 && line.rfind("[gpu] adapter", 0) != 0 && line.rfind("[gpu] surface", 0) != 0)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+// A picture the GPU cannot hold ends at start-up with one line; a shape whose internal targets
+// alone pass a limit (the fluid grid of a very wide picture) is clamped and rendered cleanly.
+TEST(RenderCommand, SizesAgainstTheDeviceLimits) {
+  const std::filesystem::path shaders = test::project_root() / "src/shaders";
+  struct Case {
+    std::vector<std::string> args;
+    const char* refusal;  // a regular expression for standard error; none: the picture is made
+    uint32_t width, height;
+  } cases[] = {
+      {{"render", "--width", "100000", "--height", "1"},
+       "Can't render 100000\u00d71 pixels: the GPU holds at most \\d+ pixels each way\\.\n", 0, 0},
+      {{"render", "--width", "inf"},
+       "Can't render 4294967295\u00d71080 pixels: the GPU holds at most \\d+ pixels each way\\.\n", 0, 0},
+      {{"render", "--ratio", "1e9"},
+       "Can't render 4294967295\u00d74294967295 pixels: the GPU holds at most \\d+ pixels each way\\.\n", 0, 0},
+      {{"bench", "--width", "100000", "--height", "1", "--ratio", "1"},
+       "Can't measure at 100000\u00d71 pixels: the GPU holds at most \\d+ pixels each way\\.\n", 0, 0},
+      {{"render", "--width", "65", "--height", "1", "--preroll", "0"}, nullptr, 65, 1},
+      {{"render", "--width", "2080", "--height", "20", "--preroll", "0"}, nullptr, 2080, 20},  // 104:1
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    test::TempDir root;
+    test::ChildResult r = test::run_child(kivran(c.args), render_env(root, shaders), 300.0);
+    if (c.refusal) {
+      EXPECT_EQ(r.exit_code, 1) << r.err;
+      std::string last = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
+      EXPECT_TRUE(std::regex_match(last, std::regex(c.refusal))) << r.err;
+      EXPECT_FALSE(has_gpu_error(r.err)) << r.err;  // refused before any target was made
+      EXPECT_EQ(r.out, "");
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(has_gpu_error(r.err)) << r.err;
+    auto image = load_png(root.path / "out/capture/stills/at-0.0500.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, c.width);
+    EXPECT_EQ(image->height, c.height);
+  }
+}
+
+// A frame during which the GPU reported an error is no good still: the previous file stays, the
+// line names the still, and the exit code is 1. Here a shader loses its fragment entry point.
+TEST(RenderCommand, AFrameWithAGpuErrorIsNotWritten) {
+  test::TempDir root;
+  std::filesystem::copy(test::project_root() / "src/shaders", root.path / "shaders",
+                        std::filesystem::copy_options::recursive);
+  std::string source = read_all(root.path / "shaders/background.wgsl");
+  const size_t at = source.find("fn fs(");
+  ASSERT_NE(at, std::string::npos);
+  source.replace(at, 6, "fn gone(");
+  std::ofstream(root.path / "shaders/background.wgsl") << source;
+  std::filesystem::create_directories(root.path / "out/capture/stills");
+  std::ofstream(root.path / "out/capture/stills/at-0.0500.png") << "the previous still";
+  test::ChildResult r = test::run_child(kivran({"render", "--width", "32", "--height", "18", "--preroll", "0"}),
+                                        render_env(root, root.path / "shaders"), 300.0);
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_TRUE(has_gpu_error(r.err));
+  EXPECT_NE(r.err.find("The GPU reported an error while rendering out/capture/stills/at-0.0500.png; it was not "
+                       "written.\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(read_all(root.path / "out/capture/stills/at-0.0500.png"), "the previous still");
+}
+
+// The capture's writers on a failing destination: the previous file survives, the line and the
+// exit code are the ones of any write failure.
+TEST(RenderCommand, FailedWritesKeepThePreviousStillAndSheet) {
+  const std::filesystem::path shaders = test::project_root() / "src/shaders";
+  const std::string size_args = " --width 160 --height 90 --preroll 0";
+  struct Case {
+    const char* name;
+    std::string command;  // run by the shell; "$0" is the program
+    const char* kept;     // the file whose previous bytes must survive, under the root
+    const char* line;
+  } cases[] = {
+      // Ignored, SIGXFSZ lets a write past the file-size limit fail instead of killing the process.
+      {"still past the file-size limit", "trap '' XFSZ; ulimit -f 1; exec \"$0\" render" + size_args,
+       "out/capture/stills/at-0.0500.png", "Couldn't write out/capture/stills/at-0.0500.png.\n"},
+      {"sheet past the file-size limit", "trap '' XFSZ; ulimit -f 1; exec \"$0\" render sheet" + size_args,
+       "out/capture/sheet.png", "Couldn't write out/capture/sheet.png.\n"},
+      {"sheet on a full device", "exec \"$0\" render sheet --out /dev/full" + size_args, nullptr,
+       "Couldn't write /dev/full.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir root;
+    if (c.kept) {
+      std::filesystem::create_directories((root.path / c.kept).parent_path());
+      std::ofstream(root.path / c.kept) << "the previous file";
+    }
+    test::ChildResult r = test::run_child({"/bin/sh", "-c", c.command, test::kivran_binary()},
+                                          render_env(root, shaders), 300.0);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+    if (c.kept) EXPECT_EQ(read_all(root.path / c.kept), "the previous file");
   }
 }
