@@ -9,6 +9,7 @@
 // to a temporary file in the same folder, flushed and closed, then renamed over the final name;
 // on any failure the temporary file is removed and the old file stays as it was. A destination
 // that exists and is not a regular file (a device, a FIFO, /dev/stdout) is written in place.
-// Symbolic links are followed: the file they lead to is the one replaced, the link stays.
+// Symbolic links are followed: the file they lead to is the one replaced, the link stays; a
+// link to an open descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written in place.
 // True only when every step succeeded. Parent folders are not created here.
 bool write_file_safely(const std::filesystem::path& path, const std::function<bool(std::FILE*)>& write);

@@ -2,7 +2,9 @@
 // links are followed. The PNG and WAV writers both go this way.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -141,6 +143,23 @@ TEST(SafeWrite, ReplacesFilesFollowsLinksAndLeavesDevicesInPlace) {
   // A device is written in place: renaming over it would replace the device node itself.
   EXPECT_TRUE(write_file_safely("/dev/null", text("gone")));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  // So is a name for an open descriptor (as /dev/stdout is, redirected to a file): the open file
+  // gets the content, where a rename would put it at a name the descriptor no longer reaches.
+  for (const char* names : {"/dev/fd/", "/proc/self/fd/"}) {
+    SCOPED_TRACE(names);
+    const fs::path held = dir.path / "held.txt";
+    std::ofstream(held) << "old";
+    int fd = ::open(held.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct stat before {}, after {};
+    ::fstat(fd, &before);
+    EXPECT_TRUE(write_file_safely(names + std::to_string(fd), text("new")));
+    ::stat(held.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(read_all(held), "new");
+    ::close(fd);
+    fs::remove(held);
+  }
   // A writer that gives up leaves nothing, under the final name or beside it.
   EXPECT_FALSE(write_file_safely(dir.path / "never.txt", [](std::FILE*) { return false; }));
   EXPECT_FALSE(fs::exists(dir.path / "never.txt"));
