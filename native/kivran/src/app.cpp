@@ -40,6 +40,14 @@ gpu::NativeWindow gpu_window(const platform::NativeHandles& h) {
   w.hwnd = h.hwnd;
   return w;
 }
+
+// The window's inner size as far as the GPU can draw it: a side larger than the device's largest
+// texture is clamped to it (the surface and every target derive from this size).
+platform::Size drawable_size(const platform::Window& window) {
+  platform::Size s = platform::inner_size(window);
+  const uint32_t side = gpu::gpu().limits.maxTextureDimension2D;
+  return {std::min(s.width, side), std::min(s.height, side)};
+}
 }  // namespace
 
 void App::resumed(platform::EventLoop& loop) {
@@ -57,7 +65,7 @@ void App::resumed(platform::EventLoop& loop) {
   }
   if (!surface || !*surface) fatal_no_gpu();
 
-  platform::Size inner = platform::inner_size(window);
+  platform::Size inner = drawable_size(window);
   SurfaceTarget target = SurfaceTarget::create(std::move(*surface), inner.width, inner.height);
   double motion = reduced_motion ? 0.35 : 1.0;
   WGPUTextureFormat format = gpu::gpu().surface_format;
@@ -100,12 +108,8 @@ void App::window_event(platform::EventLoop& loop, const platform::WindowEvent& e
 
 void App::resize() {
   Running& r = *running;
-  platform::Size s = platform::inner_size(r.window);
+  platform::Size s = drawable_size(r.window);
   if (s.width == 0 || s.height == 0) return;
-  // A window larger than the GPU's largest texture draws into the largest surface it can hold.
-  const uint32_t side = gpu::gpu().limits.maxTextureDimension2D;
-  s.width = std::min(s.width, side);
-  s.height = std::min(s.height, side);
   if (s.width == r.surface_target.width && s.height == r.surface_target.height) return;
   r.surface_target.reconfigure(s.width, s.height);
   r.canvas.resize(s.width, s.height);

@@ -1,5 +1,6 @@
 # The window mode's screenshot: a PNG of the journey after --after seconds, then a normal end;
-# a screenshot that cannot be written ends the process with code 1.
+# a screenshot that cannot be written ends the process with code 1 and keeps the previous file;
+# a window wider than the GPU can draw is clamped to its limit.
 source "$2/native/kivran/tests/support/window.bash"
 start_xvfb
 
@@ -15,4 +16,25 @@ size=$(identify -format '%w %h' "$work/shot.png")
 start_app 240 --screenshot "$work/blocker/shot.png" --after 0
 wait_app
 [ "$app_code" = 1 ] || fail "an unwritten screenshot ended with code $app_code, not 1"
-echo "screenshot: 2 passed, 0 failed"
+# A screenshot past the file-size limit (SIGXFSZ ignored, so the write fails instead of killing
+# the process) leaves the previous file as it was, with code 1.
+printf 'the previous screenshot' >"$work/kept.png"
+code=0
+(trap '' XFSZ; ulimit -f 1; exec timeout -s KILL 240 "$kivran" --screenshot "$work/kept.png" --after 0 2>"$work/err") ||
+  code=$?
+[ "$code" = 1 ] || fail "a screenshot past the file-size limit ended with code $code, not 1"
+[ "$(cat "$work/kept.png")" = "the previous screenshot" ] || fail "a failed screenshot damaged the previous file"
+
+# A window wider than the GPU's largest texture draws at that limit: no GPU error, a screenshot
+# clamped to the limit (16384 on the software renderer), a normal end.
+start_app 240 --screenshot "$work/wide.png" --after 4
+window=$(find_window 120)
+xdotool windowsize "$window" 16400 40
+wait_app
+[ "$app_code" = 0 ] || fail "the wide window ended with code $app_code"
+grep -v '^\[gpu\] \(adapter\|surface\)' "$work/err" | grep -q '^\[gpu\] ' && fail "the wide window had GPU errors"
+# (read from the PNG header: ImageMagick's default policy refuses images this wide)
+size=$(printf '%d %d' "0x$(od -An -tx1 -j16 -N4 "$work/wide.png" | tr -d ' \n')" \
+  "0x$(od -An -tx1 -j20 -N4 "$work/wide.png" | tr -d ' \n')")
+[ "$size" = "16384 40" ] || fail "the wide window's screenshot measures $size, not 16384 40"
+echo "screenshot: 4 passed, 0 failed"
