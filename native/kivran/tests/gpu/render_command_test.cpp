@@ -140,7 +140,7 @@ TEST(RenderCommand, AFrameWithAGpuErrorIsNotWritten) {
 // exit code are the ones of any write failure.
 TEST(RenderCommand, FailedWritesKeepThePreviousStillAndSheet) {
   const std::filesystem::path shaders = test::project_root() / "src/shaders";
-  const std::string size_args = " --width 160 --height 90 --preroll 0";
+  const std::string size_args = " --width 64 --height 40 --preroll 0";
   struct Case {
     const char* name;
     std::string command;  // run by the shell; "$0" is the program
