@@ -7,5 +7,5 @@
 int run_render(const std::vector<std::string>& args);
 int run_bench(const std::vector<std::string>& args);
 // Ends the process through `fatal` when standard output could not be written (a full disk, a
-// closed pipe): the printed lines are part of what the commands deliver.
+// closed pipe): the printed lines belong to what the commands deliver.
 void check_standard_output();

@@ -91,7 +91,7 @@ TEST(RenderCommand, ARefusedSheetLeavesTheOldOne) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old sheet");
 }
 
-// Printed lines are part of what a command delivers: an unwritable standard output is a failure.
+// Printed lines belong to what a command delivers: an unwritable standard output is a failure.
 TEST(RenderCommand, UnwritableStandardOutputIsAFailure) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   test::TempDir root;
