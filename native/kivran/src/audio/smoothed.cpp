@@ -13,6 +13,9 @@ Smoothed Smoothed::create(double time_constant, double sample_rate, double initi
 }
 
 void Smoothed::set_target(double t_value, double t) {
+  // A target that is not a finite 32-bit value (or has no finite time) would never leave the
+  // value: it is ignored and the previous target kept.
+  if (!std::isfinite(float(t_value)) || !std::isfinite(t)) return;
   target = float(t_value);
   target_time = t;
   new_target = true;

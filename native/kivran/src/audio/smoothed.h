@@ -12,7 +12,8 @@ struct Smoothed {
   bool settled = true;
 
   static Smoothed create(double time_constant, double sample_rate, double initial);
-  // A new target, time-stamped with the audio time t; the value moves only in `next`.
+  // A new target, time-stamped with the audio time t; the value moves only in `next`. A target
+  // or time that is not finite (also once rounded to 32 bits) is ignored.
   void set_target(double target, double t);
   // The value for the sample at audio time t (tick: a control tick); advances one sample.
   float next(double t, bool tick);

@@ -195,4 +195,26 @@ TEST(Smoothed, ZeroTargetSettlesOnTinyValueOrTimeout) {
   EXPECT_TRUE(big.settled);
   EXPECT_EQ(big.value, 0.0f);
 }
+
+TEST(Smoothed, TargetsThatAreNotFiniteAreIgnored) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct Case {
+    double target, time;
+  } cases[] = {{nan, 0.01}, {inf, 0.01}, {-inf, 0.01}, {1e300, 0.01}, {-1e39, 0.01}, {0.5, nan}, {0.5, inf}};
+  for (const Case& c : cases) {
+    Smoothed s = Smoothed::create(0.08, 48000.0, 0.0);
+    s.set_target(0.25, 0.0);
+    s.next(0.0, true);
+    const Smoothed before = s;
+    s.set_target(c.target, c.time);
+    EXPECT_EQ(s.target, 0.25f) << c.target << " at " << c.time;
+    EXPECT_EQ(s.target_time, 0.0) << c.target << " at " << c.time;
+    EXPECT_EQ(s.new_target, before.new_target) << c.target << " at " << c.time;
+    // The glide goes on toward the old target and stays finite.
+    float v = 0.0f;
+    for (int i = 1; i <= 48000; i++) v = s.next(double(i) / 48000.0, i % 64 == 0);
+    EXPECT_TRUE(std::isfinite(v)) << c.target << " at " << c.time;
+    EXPECT_NEAR(v, 0.25f, 1e-4f) << c.target << " at " << c.time;
+  }
+}
 }  // namespace

@@ -143,6 +143,56 @@ TEST(OutputCallback, DrainsCommandsAndAppliesControlValues) {
   EXPECT_EQ(m.gain.target_time, 512.0 / RATE);  // stamped with the buffer's start
 }
 
+// A control value that is not finite leaves its target where it was: the stream is sample for
+// sample the one of a twin that never saw it, never NaN and never stuck at full scale.
+TEST(OutputCallback, ControlTargetsThatAreNotFiniteAreIgnored) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct Case {
+    AtomicF64 AudioControl::*field;
+    const char* name;
+  } fields[] = {{&AudioControl::cutoff, "cutoff"},
+                {&AudioControl::gain, "gain"},
+                {&AudioControl::whoosh_frequency, "whoosh_frequency"},
+                {&AudioControl::whoosh_gain, "whoosh_gain"}};
+  for (const Case& f : fields) {
+    for (double bad : {nan, inf, 1e300}) {
+      Rig rig(2), twin(2);
+      twin.state->mixer = rig.state->mixer;  // the same noise and reverb
+      for (Rig* r : {&rig, &twin}) {
+        r->control->cutoff.store(900.0);
+        r->control->gain.store(0.5);
+        r->control->whoosh_frequency.store(1500.0);
+        r->control->whoosh_gain.store(0.2);
+      }
+      // Past ten time constants every glide has settled, so keeping a target and setting it again
+      // give the same samples.
+      std::vector<float> out(2 * 2048), expected(2 * 2048);
+      for (int k = 0; k < 32; k++) {
+        Mixer::fill_f32(*rig.state, out);
+        Mixer::fill_f32(*twin.state, expected);
+      }
+      (rig.control.get()->*f.field).store(bad);
+      for (int k = 0; k < 8; k++) {
+        Mixer::fill_f32(*rig.state, out);
+        Mixer::fill_f32(*twin.state, expected);
+        ASSERT_EQ(out, expected) << f.name << " = " << bad << ", buffer " << k;
+      }
+      Mixer& m = rig.state->mixer;
+      EXPECT_EQ(m.cutoff.target, 900.0f) << f.name << " = " << bad;
+      EXPECT_EQ(m.gain.target, 0.5f) << f.name << " = " << bad;
+      EXPECT_EQ(m.crossing.whoosh_frequency.target, 1500.0f) << f.name << " = " << bad;
+      EXPECT_EQ(m.crossing.whoosh_gain.target, 0.2f) << f.name << " = " << bad;
+      float peak = 0.0f;
+      for (float v : out) {
+        ASSERT_TRUE(std::isfinite(v)) << f.name << " = " << bad;
+        peak = std::max(peak, std::fabs(v));
+      }
+      EXPECT_GT(peak, 0.01f) << f.name << " = " << bad;  // the music still sounds
+      EXPECT_LT(peak, 1.0f) << f.name << " = " << bad;
+    }
+  }
+}
+
 TEST(StreamError, FatalKindsSetFailed) {
   using K = platform::AudioErrorKind;
   struct Case {
