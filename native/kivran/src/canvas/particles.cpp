@@ -111,7 +111,8 @@ Particles Particles::create(const SharedPipelines& shared, uint32_t count, std::
                             std::string_view shader, WGPUTextureView fluidView, WGPUTextureView spectrumView) {
   Particles p;
   p.n = particle_count(count);
-  p.buffer = gpu::create_buffer(label, static_cast<uint64_t>(p.n) * kParticleBytes, WGPUBufferUsage_Storage);
+  p.buffer = gpu::create_buffer(label, static_cast<uint64_t>(p.n) * kParticleBytes,
+                                WGPUBufferUsage_Storage | WGPUBufferUsage_CopySrc);
 
   {
     const std::string seedLabel = std::string(label) + "-seed";

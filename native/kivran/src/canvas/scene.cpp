@@ -8,6 +8,7 @@
 #include <string>
 
 #include "audio/analysis.h"
+#include "canvas/wake.h"
 #include "gpu/gpu.h"
 #include "gpu/resources.h"
 #include "settings.h"
@@ -68,7 +69,9 @@ gpu::UniformSet Scene::warmup_uniforms() const {
   set.vec4("uCamera", 0.0, settings::current().camera_height, 0.0, 0.0)
       .scalar("uLength", path.length)
       .scalar("uPathAmplitude", path.amplitude)
-      .scalar("uPathTurns", path.turns);
+      .scalar("uPathTurns", path.turns)
+      // A spent click: a zero pulse age would read as a fresh click at the scene's origin.
+      .vec4("uPulse", 0.0, 0.0, -1.0, PointerWake::kPulseLife);
   return set;
 }
 

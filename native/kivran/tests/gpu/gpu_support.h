@@ -12,6 +12,7 @@
 
 #include "gpu/gpu.h"
 #include "gpu/pipeline.h"
+#include "gpu/resources.h"
 #include "gpu/shader.h"
 #include "support/support.h"
 
@@ -22,6 +23,29 @@ inline const gpu::Gpu& context() {
   static bool ready = (gpu::init(nullptr), true);
   (void)ready;
   return gpu::gpu();
+}
+
+// The first `size` bytes of a buffer made with COPY_SRC, copied back from the GPU once the work
+// submitted so far is done; empty when the copy could not be mapped.
+inline std::vector<uint8_t> read_buffer(WGPUBuffer source, uint64_t size) {
+  gpu::Buffer staging = gpu::create_buffer("read-buffer", size, WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
+  gpu::CommandEncoder encoder = gpu::create_encoder();
+  wgpuCommandEncoderCopyBufferToBuffer(encoder.get(), source, 0, staging.get(), 0, size);
+  gpu::submit(encoder);
+  bool done = false;
+  WGPUBufferMapCallbackInfo info{};
+  info.mode = WGPUCallbackMode_AllowProcessEvents;
+  info.callback = [](WGPUMapAsyncStatus, WGPUStringView, void* d, void*) { *static_cast<bool*>(d) = true; };
+  info.userdata1 = &done;
+  wgpuBufferMapAsync(staging.get(), WGPUMapMode_Read, 0, size_t(size), info);
+  gpu::wait_for(gpu::gpu().instance, done);
+  std::vector<uint8_t> out;
+  if (const void* mapped = wgpuBufferGetConstMappedRange(staging.get(), 0, size_t(size))) {
+    out.resize(size_t(size));
+    std::memcpy(out.data(), mapped, size_t(size));
+  }
+  wgpuBufferUnmap(staging.get());
+  return out;
 }
 
 // This test program's own path (to run single tests of it as child processes).

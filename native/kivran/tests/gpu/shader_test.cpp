@@ -129,20 +129,13 @@ TEST(SharedInclude, CommonHelpersValidateAndStayInRange) {
   gpu::BindGroupLayout layout = gpu::bind_group_layout(pipe.get());
   gpu::Buffer out = gpu::create_buffer("probe-out", 64 * 8 * 4, WGPUBufferUsage_Storage | WGPUBufferUsage_CopySrc);
   gpu::BindGroup group = gpu::create_bind_group(*s, layout.get(), {gpu::Binding::of("out", out.get())}, "probe");
-  gpu::Buffer staging = gpu::create_buffer("probe-read", 64 * 8 * 4, WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
   gpu::CommandEncoder encoder = gpu::create_encoder();
   gpu::dispatch(encoder.get(), pipe.get(), group.get(), 1);
-  wgpuCommandEncoderCopyBufferToBuffer(encoder.get(), out.get(), 0, staging.get(), 0, 64 * 8 * 4);
   gpu::submit(encoder);
-  bool done = false;
-  WGPUBufferMapCallbackInfo info{};
-  info.mode = WGPUCallbackMode_AllowProcessEvents;
-  info.callback = [](WGPUMapAsyncStatus, WGPUStringView, void* d, void*) { *static_cast<bool*>(d) = true; };
-  info.userdata1 = &done;
-  wgpuBufferMapAsync(staging.get(), WGPUMapMode_Read, 0, 64 * 8 * 4, info);
-  gpu::wait_for(test::context().instance, done);
-  const float* v = static_cast<const float*>(wgpuBufferGetConstMappedRange(staging.get(), 0, 64 * 8 * 4));
-  ASSERT_NE(v, nullptr);
+  const std::vector<uint8_t> bytes = test::read_buffer(out.get(), 64 * 8 * 4);
+  ASSERT_EQ(bytes.size(), size_t(64 * 8 * 4));
+  std::vector<float> v(64 * 8);
+  std::memcpy(v.data(), bytes.data(), bytes.size());
   double spread = 0;
   for (int i = 0; i < 64 * 8; ++i) {
     EXPECT_GE(v[i], 0.0f) << i;
@@ -150,7 +143,6 @@ TEST(SharedInclude, CommonHelpersValidateAndStayInRange) {
     if (i % 8 == 3) spread += std::abs(v[i] - v[3]);
   }
   EXPECT_GT(spread, 1.0);  // the noise varies across invocations
-  wgpuBufferUnmap(staging.get());
 }
 
 }  // namespace
