@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -129,6 +130,7 @@ std::vector<Token> tokenize(std::string_view src) {
 
 struct TypeRef {
   std::string name;
+  size_t offset = 0;                     // where the type is written
   std::vector<TypeRef> args;             // template arguments that are types
   std::vector<Token> value_tokens;       // a template argument that is an expression (array count)
   bool has_count = false;
@@ -161,6 +163,10 @@ struct Layout {
 };
 
 uint32_t round_up(uint32_t k, uint32_t n) { return k == 0 ? n : (n + k - 1) / k * k; }
+
+// How deep types, aliases and constant expressions may nest; deeper text is refused with a
+// diagnostic rather than read with unbounded recursion.
+constexpr int kMaxNesting = 64;
 
 class Reader {
  public:
@@ -332,18 +338,18 @@ class Reader {
     return v;
   }
   std::optional<int64_t> eval_atom(const std::vector<Token>& t, size_t& i, int depth) const {
-    if (i >= t.size() || depth > 32) return std::nullopt;
+    if (i >= t.size() || depth > kMaxNesting) return std::nullopt;
     const Token& k = t[i];
     if (k.kind == Tok::Punct && k.text == "(") {
       ++i;
-      auto v = eval_sum(t, i, depth);
+      auto v = eval_sum(t, i, depth + 1);
       if (!v || i >= t.size() || t[i].text != ")") return std::nullopt;
       ++i;
       return v;
     }
     if (k.kind == Tok::Punct && k.text == "-") {
       ++i;
-      auto v = eval_atom(t, i, depth);
+      auto v = eval_atom(t, i, depth + 1);
       return v ? std::optional<int64_t>(-*v) : std::nullopt;
     }
     if (k.kind == Tok::Number) {
@@ -367,16 +373,21 @@ class Reader {
 
   // --- declarations ----------------------------------------------------------------------------------
 
-  TypeRef type() {
+  TypeRef type(int depth = 0) {
     TypeRef t;
+    t.offset = peek().offset;
+    if (depth > kMaxNesting)
+      throw ParseError{t.offset, peek().text.size(), "type nested too deeply", "the limit is reached here"};
     t.name = ident("type");
     if (is("<")) {
       next();
       while (true) {
         // A template argument: a type (an identifier, maybe with its own template list), an address
-        // space or access mode, or an integer expression (the element count of an array).
-        if (peek().kind == Tok::Ident && !consts_.count(peek().text)) {
-          t.args.push_back(type());
+        // space or access mode, or an integer expression. An array's second argument is always its
+        // element count, which may name a constant declared further down.
+        const bool count = t.name == "array" && t.args.size() == 1;
+        if (!count && peek().kind == Tok::Ident && !consts_.count(peek().text)) {
+          t.args.push_back(type(depth + 1));
         } else {
           t.value_tokens = expression({",", ">", ">>", ">="});
           t.has_count = true;
@@ -531,7 +542,7 @@ class Reader {
   Layout vector_layout(uint32_t n, Layout s) const { return Layout{(n == 2 ? 2 : 4) * s.size, n * s.size}; }
 
   Layout layout_of(const TypeRef& t, int depth = 0) const {
-    if (depth > 64) return {};
+    if (depth > kMaxNesting) throw ParseError{t.offset, t.name.size(), "type nested too deeply", "the limit is reached here"};
     const std::string& n = t.name;
     if (auto s = scalar_layout(n)) return *s;
     if (n == "atomic" && !t.args.empty()) return layout_of(t.args[0], depth + 1);
@@ -556,8 +567,16 @@ class Reader {
       Layout e = layout_of(t.args[0], depth + 1);
       uint32_t stride = round_up(e.align, e.size);
       uint32_t count = 0;
-      if (t.has_count)
-        if (auto v = eval(t.value_tokens)) count = uint32_t(std::max<int64_t>(0, *v));
+      if (t.has_count) {
+        const Token& at = t.value_tokens.empty() ? toks_.back() : t.value_tokens.front();
+        auto v = eval(t.value_tokens);
+        if (!v || *v <= 0)
+          throw ParseError{at.offset, at.text.size(), "array count must be a positive constant integer",
+                           "this count"};
+        if (stride > 0 && uint64_t(*v) > UINT32_MAX / stride)
+          throw ParseError{at.offset, at.text.size(), "array is too large", "this count"};
+        count = uint32_t(*v);
+      }
       return Layout{e.align, stride * count};
     }
     if (auto a = aliases_.find(n); a != aliases_.end()) return layout_of(a->second, depth + 1);
@@ -572,6 +591,8 @@ class Reader {
       Layout l = layout_of(m.type, depth + 1);
       uint32_t a = m.align.value_or(l.align);
       uint32_t s = m.size.value_or(l.size);
+      if (uint64_t(offset) + a + s > UINT32_MAX)
+        throw ParseError{m.type.offset, m.type.name.size(), "struct is too large", "this member"};
       offset = round_up(a, offset);
       if (out) out->push_back(UniformMember{m.name, offset, l.size});
       offset += s;
@@ -588,6 +609,8 @@ class Reader {
     for (const auto& g : globals_) global_names.insert(g.name);
     for (const auto& fn : functions_) function_names.insert(fn.name);
     std::vector<std::set<std::string>> scopes{std::set<std::string>(f.params.begin(), f.params.end())};
+    // Scopes opened by a `for` header: its variable lives until the end of the loop's body.
+    std::vector<bool> header{false};
     auto local = [&](const std::string& n) {
       for (const auto& s : scopes)
         if (s.count(n)) return true;
@@ -596,11 +619,25 @@ class Reader {
     for (size_t i = f.body_begin; i < f.body_end; ++i) {
       const Token& t = toks_[i];
       if (t.kind == Tok::Punct) {
-        if (t.text == "{") scopes.emplace_back();
-        else if (t.text == "}" && scopes.size() > 1) scopes.pop_back();
+        if (t.text == "{") {
+          scopes.emplace_back();
+          header.push_back(false);
+        } else if (t.text == "}" && scopes.size() > 1) {
+          scopes.pop_back();
+          header.pop_back();
+          if (header.back() && scopes.size() > 1) {  // the body of a for loop closed: so does its header
+            scopes.pop_back();
+            header.pop_back();
+          }
+        }
         continue;
       }
       if (t.kind != Tok::Ident) continue;
+      if (t.text == "for" && i + 1 < f.body_end && toks_[i + 1].text == "(") {
+        scopes.emplace_back();
+        header.push_back(true);
+        continue;
+      }
       if (t.text == "let" || t.text == "var" || t.text == "const") {
         size_t j = i + 1;
         if (j < f.body_end && toks_[j].text == "<")

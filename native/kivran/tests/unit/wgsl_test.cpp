@@ -2,6 +2,10 @@
 // errors and their rendering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "gpu/wgsl.h"
 
 namespace {
@@ -36,9 +40,12 @@ TEST(WgslLayout, UniformsMembersFollowTheLayoutRules) {
       {"integer members and alias", "alias Count = u32;", "n: Count, v: vec2i, q: vec4u",
        {{"n", 0, 4}, {"v", 8, 8}, {"q", 16, 16}}, 32},
       {"trailing scalar rounds to 16", "", "x: f32", {{"x", 0, 4}}, 16},
+      {"array count from a const declared later", "", "w: array<vec4f, LATER>, t: f32", {{"w", 0, 64}, {"t", 64, 4}}, 80},
+      {"count from consts declared later, nested", "", "w: array<array<f32, LATER>, TWICE / 4>, t: f32",
+       {{"w", 0, 128}, {"t", 128, 4}}, 144},
   };
   for (const auto& c : cases) {
-    std::string src = std::string(c.declarations) + "\nstruct Uniforms {" + c.body + "}\n";
+    std::string src = std::string(c.declarations) + "\nstruct Uniforms {" + c.body + "}\nconst LATER = 4u;\nconst TWICE = LATER * 8;\n";
     gpu::WgslReflection r = reflect(src);
     ASSERT_EQ(r.members.size(), c.members.size()) << c.name;
     for (size_t i = 0; i < c.members.size(); ++i) {
@@ -98,6 +105,36 @@ TEST(WgslResources, GroupZeroInDeclarationOrderAndUseThroughCalls) {
   ASSERT_EQ(r.entry_points.size(), 2u);
   EXPECT_EQ(r.entry_points[0].name, "vs");
   EXPECT_EQ(r.entry_points[1].stage, "fragment");
+}
+
+// A for loop's variable is scoped to the loop: a global of the same name used after (or before)
+// the loop is still a use, one used only inside the loop is not.
+TEST(WgslResources, ForLoopVariablesStayInTheLoop) {
+  struct Case {
+    const char* name;
+    const char* body;
+    std::vector<uint32_t> used;
+  } cases[] = {
+      {"global used after the loop", "for (var tex = 0; tex < 4; tex++) { x += f32(tex); }\n  x += textureLoad(tex, vec2i(0), 0).x;", {0, 1}},
+      {"global used before the loop", "x += textureLoad(tex, vec2i(0), 0).x;\n  for (var tex = 0; tex < 4; tex++) { x += 1.0; }", {0, 1}},
+      {"only the loop's own", "for (var tex = 0; tex < 4; tex++) { x += f32(tex); }", {1}},
+      {"nested loops and blocks", "for (var i = 0; i < 2; i++) { for (var tex = 0; tex < 2; tex++) { if (x > 0.0) { x += 1.0; } } }\n"
+                                  "  x += textureLoad(tex, vec2i(0), 0).x;", {0, 1}},
+      {"a let in the body", "for (var i = 0; i < 2; i++) { let tex = 1.0; x += tex; }\n  x += textureLoad(tex, vec2i(0), 0).x;", {0, 1}},
+  };
+  for (const Case& c : cases) {
+    const std::string src = std::string(R"(
+struct Uniforms { t: f32 }
+@group(0) @binding(0) var tex: texture_2d<f32>;
+@group(0) @binding(1) var<uniform> uniforms: Uniforms;
+@fragment fn fs() -> @location(0) vec4f {
+  var x = uniforms.t;
+  )") + c.body + "\n  return vec4f(x);\n}\n";
+    gpu::WgslReflection r = reflect(src);
+    std::vector<uint32_t> used = r.used;
+    std::sort(used.begin(), used.end());
+    EXPECT_EQ(used, c.used) << c.name;
+  }
 }
 
 TEST(WgslResources, MemberNamesAndUnreachableFunctionsDoNotCount) {
@@ -160,6 +197,42 @@ TEST(WgslParse, ErrorsCarryLineColumnAndLength) {
     EXPECT_EQ(p.error.line, c.line) << c.src;
     EXPECT_EQ(p.error.column, c.column) << c.src;
     EXPECT_EQ(p.error.length, c.length) << c.src;
+  }
+}
+
+// Text the reader cannot reflect soundly is a diagnostic, never a crash or a wrong layout: types
+// nested without end, counts that are no positive constant, sizes beyond 32 bits.
+TEST(WgslParse, RefusesWhatItCannotReflect) {
+  auto repeat = [](const std::string& s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  std::string aliases;
+  for (int i = 1; i <= 100; ++i) aliases += "alias A" + std::to_string(i) + " = A" + std::to_string(i - 1) + ";\n";
+  struct Case {
+    const char* name;
+    std::string src;
+    const char* message;
+  } cases[] = {
+      {"deeply nested array alias", "alias Deep = " + repeat("array<", 40000) + "f32" + repeat(">", 40000) + ";",
+       "type nested too deeply"},
+      {"long alias chain", "alias A0 = f32;\n" + aliases + "struct Uniforms { a: A100 }", "type nested too deeply"},
+      {"structs that hold each other", "struct Uniforms { b: B }\nstruct B { u: Uniforms }", "type nested too deeply"},
+      {"count in deep parentheses", "struct Uniforms { a: array<f32, " + repeat("(", 40000) + "1" + repeat(")", 40000) + "> }",
+       "array count must be a positive constant integer"},
+      {"count of endless minus signs", "struct Uniforms { a: array<f32, " + repeat("-", 40000) + "1> }",
+       "array count must be a positive constant integer"},
+      {"count naming nothing", "struct Uniforms { a: array<f32, NOWHERE>, b: f32 }", "array count must be a positive constant integer"},
+      {"count of zero", "const N = 0;\nstruct Uniforms { a: array<f32, N> }", "array count must be a positive constant integer"},
+      {"count beyond 32 bits", "struct Uniforms { a: array<vec4f, 0x10000000> }", "array is too large"},
+      {"struct beyond 32 bits", "struct Uniforms { a: array<vec4f, 0x0c000000>, b: array<vec4f, 0x0c000000> }",
+       "struct is too large"},
+  };
+  for (const Case& c : cases) {
+    gpu::WgslParse p = gpu::reflect_wgsl(c.src);
+    ASSERT_FALSE(p.reflection.has_value()) << c.name;
+    EXPECT_EQ(p.error.message, c.message) << c.name;
   }
 }
 
