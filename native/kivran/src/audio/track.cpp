@@ -7,6 +7,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/platform.h"
+
 TrackCell::~TrackCell() { delete slot_.load(std::memory_order_acquire); }
 
 bool TrackCell::store(Track track) {
@@ -56,7 +58,7 @@ std::variant<Track, std::string> load_track(const std::filesystem::path& path) {
   if (ec || !std::filesystem::is_regular_file(status)) return cant_open;
 
   File in;
-  in.file = std::fopen(path.c_str(), "rb");
+  in.file = platform::open_file(path, "rb");
   if (!in.file) return cant_decode;
   constexpr size_t BLOCK = 65536;
   std::setvbuf(in.file, nullptr, _IONBF, 0);  // the decoder's feed is the buffer

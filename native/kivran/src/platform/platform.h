@@ -1,6 +1,7 @@
 // Operating-system services the piece needs, behind one small interface. This folder is the only
 // one that includes SDL or an operating-system header.
 #pragma once
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,7 +17,16 @@ std::optional<bool> client_area_animation();
 // The running executable's path.
 std::optional<std::filesystem::path> executable_path();
 // Starts a program (looked up on PATH) with its arguments, without a shell and without waiting.
+// On Linux the child starts with no signal blocked and every signal at its default action.
 bool spawn_detached(const std::string& program, const std::vector<std::string>& args);
+#ifdef _WIN32
+// Starts the command interpreter of the system folder (never one found through the current
+// folder or PATH) as "cmd.exe " + `arguments`, without waiting; the arguments are taken as they
+// stand, so they must already follow cmd's rules.
+bool spawn_command_interpreter(const std::string& arguments);
+#endif
+// Opens a file as std::fopen does, with a path in the system's own form (wide on Windows).
+std::FILE* open_file(const std::filesystem::path& path, const char* mode);
 
 // Console interrupt: a thread named "ctrl-c" waits for SIGINT / SIGTERM (Windows: a console
 // control handler) and calls `on_interrupt` each time. The handler is a plain function taking

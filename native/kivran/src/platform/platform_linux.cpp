@@ -79,8 +79,21 @@ bool spawn_detached(const std::string& program, const std::vector<std::string>& 
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // The child starts with no signal blocked and every signal at its default action, whatever
+  // this process blocks (the console interrupt blocks SIGINT and SIGTERM) or ignores.
+  posix_spawnattr_t attr;
+  if (posix_spawnattr_init(&attr) != 0) return false;
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  sigdelset(&all, SIGKILL);
+  sigdelset(&all, SIGSTOP);
+  bool ready = posix_spawnattr_setsigmask(&attr, &none) == 0 && posix_spawnattr_setsigdefault(&attr, &all) == 0 &&
+               posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
   pid_t pid = 0;
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  ready = ready && posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ) == 0;
+  posix_spawnattr_destroy(&attr);
+  if (!ready) return false;
   // Reap the child when it ends so it leaves no zombie; nobody waits for it.
   std::thread([pid] {
     int status = 0;
@@ -88,6 +101,8 @@ bool spawn_detached(const std::string& program, const std::vector<std::string>& 
   }).detach();
   return true;
 }
+
+std::FILE* open_file(const std::filesystem::path& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
 namespace {
 std::atomic<bool> interrupt_installed{false};

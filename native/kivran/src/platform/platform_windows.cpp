@@ -59,6 +59,27 @@ bool spawn_detached(const std::string& program, const std::vector<std::string>& 
   return true;
 }
 
+bool spawn_command_interpreter(const std::string& arguments) {
+  wchar_t folder[MAX_PATH];
+  UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return false;
+  std::wstring program = std::wstring(folder, n) + L"\\cmd.exe";
+  std::wstring line = L"cmd.exe " + widen(arguments);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                      &pi))
+    return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
+std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
+  return _wfopen(path.c_str(), widen(mode).c_str());
+}
+
 bool install_console_interrupt(InterruptHandler on_interrupt, void* context) {
   if (g_handler) return false;
   g_handler = on_interrupt;

@@ -23,11 +23,15 @@ inline constexpr std::string_view kSiteUrl = "https://olvaten.example/";
 std::string_view link_target(uint8_t id);
 // Hands a URL to the system's opener without a shell and without waiting; failures are ignored.
 void open_link(std::string_view url);
-// The program and arguments that open a URL on this system.
+// The program and arguments that open a URL on Linux (one argument, no shell).
 struct LinkCommand {
   std::string_view program;
   std::vector<std::string> args;
 };
 LinkCommand link_command(std::string_view url);
+// What follows "cmd.exe" to open a URL on Windows: /C start "" URL, the URL written by cmd's
+// rules (every character cmd gives a meaning escaped with a caret; space, tab, quote and control
+// characters, which would end or split it, percent-encoded as a URL reads them alike).
+std::string cmd_start_arguments(std::string_view url);
 
 }  // namespace ui

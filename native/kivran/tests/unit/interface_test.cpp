@@ -421,11 +421,23 @@ TEST(Links, CommandsAndTargets) {
   EXPECT_EQ(link_target(kLogoLinkId), kSiteUrl);
   EXPECT_TRUE(link_target(kSoundLinkId).empty());
   LinkCommand c = link_command("https://olvaten.example/a b;c");
-#ifdef _WIN32
-  EXPECT_EQ(c.program, "cmd");
-  EXPECT_EQ(c.args, (std::vector<std::string>{"/C", "start", "", "https://olvaten.example/a b;c"}));
-#else
   EXPECT_EQ(c.program, "xdg-open");
   EXPECT_EQ(c.args, (std::vector<std::string>{"https://olvaten.example/a b;c"}));  // one argument, no shell
-#endif
+}
+
+// The command line cmd.exe gets on Windows: an empty title for start, then the URL with every
+// character cmd acts on escaped and the ones that would end the argument percent-encoded.
+TEST(Links, CommandInterpreterLineFollowsCmdRules) {
+  struct Case {
+    std::string_view url, line;
+  } cases[] = {
+      {kSiteUrl, R"(/C start "" https://olvaten.example/)"},
+      {kMailUrl, R"(/C start "" mailto:hello@olvaten.example)"},
+      {"https://a.example/?x=1&y=2|3", R"(/C start "" https://a.example/?x=1^&y=2^|3)"},
+      {"https://a.example/%PATH%/^(x)!<y>", R"(/C start "" https://a.example/^%PATH^%/^^^(x^)^!^<y^>)"},
+      {"https://a.example/a b\t\"c\"", R"(/C start "" https://a.example/a^%20b^%09^%22c^%22)"},
+      {"https://a.example/\x01\x7f", R"(/C start "" https://a.example/^%01^%7F)"},
+      {"https://a.example/caf\xc3\xa9;d,e", "/C start \"\" https://a.example/caf\xc3\xa9;d,e"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cmd_start_arguments(c.url), c.line) << c.url;
 }
