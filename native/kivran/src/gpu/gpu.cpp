@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/library.h"
+#include "platform/platform.h"
 #include "util/fatal.h"
 
 namespace gpu {
@@ -71,6 +72,20 @@ void* open_egl_display(const NativeWindow* window) {
 }
 
 // --- waiting for answers -------------------------------------------------------------------------
+
+// Whether the standard adapter request can be answered at all. On Linux only Vulkan answers it,
+// so where no Vulkan loader can be opened (next to the program or on the library path, where
+// the GPU interface looks) the request would find nothing and print the interface's own
+// "Couldn't load Vulkan" notice; the fallback is then asked directly. Elsewhere: always.
+bool standard_request_possible() {
+#if defined(__linux__)
+  if (platform::open_library("libvulkan.so.1")) return true;
+  const auto exe = platform::executable_path();
+  return exe && platform::open_library((exe->parent_path() / "libvulkan.so.1").string());
+#else
+  return true;
+#endif
+}
 
 // The answer of an adapter or device request, filled in by its callback.
 template <class Handle>
@@ -306,7 +321,8 @@ std::optional<Surface> init(const NativeWindow* window) {
   options.forceFallbackAdapter = false;
   options.backendType = WGPUBackendType_Undefined;
   options.compatibleSurface = surface.get();
-  AdapterAnswer answer = request_adapter(instance, options);
+  AdapterAnswer answer;
+  if (standard_request_possible()) answer = request_adapter(instance, options);
   if (answer.handle && adapter_backend(answer.handle) == WGPUBackendType_Null) {
     // Dawn's null backend accepts everything and draws nothing: not a GPU.
     wgpuAdapterRelease(answer.handle);
