@@ -146,3 +146,18 @@ TEST(PointerWake, NextSceneViewSetDiffersOnlyInOriginAndMatrix) {
   camera_uniforms(here, w, c, b, FluidView{}, 0.0);
   EXPECT_EQ(here.fields.size(), 9u);
 }
+
+// The warm-up of a new scene's particles sees a spent click (age = the pulse's life), never a
+// fresh one at the scene's origin, whatever the scene's own uniforms hold.
+TEST(Scene, WarmupUniformsCarryASpentPulse) {
+  Scene s;
+  s.path.length = 40.0;
+  s.sceneUniforms.scalar("uFog", 0.02);
+  const gpu::UniformSet set = s.warmup_uniforms();
+  const std::vector<float> pulse = field(set, "uPulse");
+  ASSERT_EQ(pulse.size(), 4u);
+  EXPECT_EQ(pulse[3], float(PointerWake::kPulseLife));
+  EXPECT_GT(std::hypot(pulse[0], pulse[1], pulse[2]), 0.5f);  // a direction, not a zero ray
+  EXPECT_EQ(field(set, "uFog"), (std::vector<float>{0.02f}));
+  EXPECT_EQ(field(set, "uLength"), (std::vector<float>{40.0f}));
+}
