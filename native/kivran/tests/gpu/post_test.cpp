@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "canvas/composite.h"
+#include "canvas/composite_plan.h"
 #include "canvas/fluid.h"
 #include "gpu/pass.h"
 #include "gpu/resources.h"
@@ -197,6 +198,69 @@ TEST(CompositeGpu, BloomSpreadsLightAndFadeZeroIsBlack) {
   for (uint32_t y = 0; y < rig.h; ++y)
     for (uint32_t x = 0; x < rig.w; ++x) brightest = std::max(brightest, dark.brightness(x, y));
   EXPECT_EQ(brightest, 0);
+}
+
+// A target of one half-float value everywhere, uploaded as bits: infinity (0x7c00) or NaN
+// (0x7e00), which a shader could not write into a target as they stand.
+gpu::RenderTarget uniform_scene(uint32_t w, uint32_t h, uint16_t bits) {
+  gpu::RenderTarget t;
+  t.label = "bad-scene";
+  t.format = WGPUTextureFormat_RGBA16Float;
+  t.width = w;
+  t.height = h;
+  t.texture = gpu::create_texture(t.label, w, h, t.format, WGPUTextureUsage_TextureBinding | WGPUTextureUsage_CopyDst);
+  t.view = gpu::create_view(t.texture.get());
+  const uint16_t one = 0x3c00;
+  std::vector<uint16_t> texels;
+  for (uint32_t i = 0; i < w * h; ++i) texels.insert(texels.end(), {bits, bits, bits, one});
+  gpu::write_texture(t.texture.get(), texels.data(), texels.size() * 2, w * 8, w, h);
+  return t;
+}
+
+// The log-average the composite's last frame metered (red of the exposure target it wrote).
+float metered_exposure(const Composite& c) {
+  const gpu::RenderTarget& t = c.exposureTargets[exposure_turn(c.frame - 1).write];
+  const auto bytes = gpu::read_texture(t.texture.get(), 1, 1);
+  EXPECT_TRUE(bytes && bytes->size() >= 2);
+  if (!bytes || bytes->size() < 2) return std::nanf("");
+  const uint16_t h = uint16_t((*bytes)[0] | ((*bytes)[1] << 8));  // half float, little-endian
+  const int exponent = (h >> 10) & 31, mantissa = h & 1023;
+  const float sign = (h & 0x8000) ? -1.0f : 1.0f;
+  if (exponent == 31) return mantissa ? std::nanf("") : sign * INFINITY;
+  if (exponent == 0) return sign * std::ldexp(float(mantissa), -24);
+  return sign * std::ldexp(float(mantissa + 1024), exponent - 25);
+}
+
+// Exposure that is not finite never sticks: a frame whose scene holds infinity or NaN leaves a
+// finite exposure, and a previous exposure that is not finite gives way to the metered one.
+TEST(CompositeGpu, ExposureStaysFinite) {
+  GpuErrors errors;
+  CompositeRig rig;
+  for (int i = 0; i < 3; ++i) rig.render();
+  struct Case {
+    const char* what;
+    bool in_scene;
+    uint16_t bits;
+  } cases[] = {{"infinite scene", true, 0x7c00}, {"NaN scene", true, 0x7e00},
+               {"infinite previous exposure", false, 0x7c00}, {"NaN previous exposure", false, 0x7e00}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(std::isfinite(metered_exposure(rig.composite))) << c.what;
+    const gpu::RenderTarget bad = uniform_scene(c.in_scene ? rig.w : 1, c.in_scene ? rig.h : 1, c.bits);
+    gpu::RenderTarget& previous = rig.composite.exposureTargets[exposure_turn(rig.composite.frame).read];
+    gpu::RenderTarget kept;
+    if (c.in_scene) {
+      rig.input.sceneTarget = &bad;
+    } else {
+      kept = std::move(previous);
+      previous = uniform_scene(1, 1, c.bits);
+    }
+    rig.render();
+    EXPECT_TRUE(std::isfinite(metered_exposure(rig.composite))) << c.what;
+    rig.input.sceneTarget = &rig.scene;
+    if (!c.in_scene) previous = std::move(kept);
+    for (int i = 0; i < 2; ++i) rig.render();
+    EXPECT_TRUE(std::isfinite(metered_exposure(rig.composite))) << c.what;
+  }
 }
 
 TEST(CompositeGpu, DyeSurfaceBendsAndShadesTheSceneAlongTheStroke) {
