@@ -1,6 +1,8 @@
 // Whole-file writes through a temporary file and a rename.
 #include "util/file_write.h"
 
+#include "platform/platform.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,7 +47,7 @@ bool finish(std::FILE* f, bool written) {
 }
 
 bool write_in_place(const fs::path& path, const std::function<bool(std::FILE*)>& write) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = platform::open_file(path, "wb");
   if (!f) return false;
   return finish(f, write(f));
 }

@@ -1,6 +1,7 @@
 // PNG reading and writing through libpng's classic API.
 #include "util/png.h"
 
+#include "platform/platform.h"
 #include "util/file_write.h"
 
 #include <png.h>
@@ -58,7 +59,7 @@ std::vector<uint8_t> gray_alpha_to_rgba(std::span<const uint8_t> ga) {
 
 std::optional<RgbaImage> load_png(const std::filesystem::path& path) {
   File file;
-  file.f = std::fopen(path.c_str(), "rb");
+  file.f = platform::open_file(path, "rb");
   if (!file.f) return std::nullopt;
   std::setvbuf(file.f, nullptr, _IOFBF, 8192);
 
