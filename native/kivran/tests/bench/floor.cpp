@@ -1,0 +1,168 @@
+// kivran_floor: how far each scene's frame lies above the software rasterizer's floor.
+//
+//   build/kivran_floor [--width 480] [--height 300] [--frames 3] [--runs 1] [--preroll 1] [--scene Name]
+//
+// For every scene, at the position the `bench` command measures it (40 % into the scene, after
+// `--preroll` seconds of frames), the real frame is timed beside a floor frame: the same sprite
+// draws with the same instance counts (the scene's layers and portal swarm, and the next scene's
+// when the portal shows it) into a target of the same size, but with a trivial sprite shader of
+// six vertices and two varyings and no simulation. One row per scene in journey order:
+//
+//   scene  instances  floor ms  frame ms  frame/floor
+//
+// `--scene` measures that scene alone. Times are per frame, the best of `--runs` batches of `--frames` frames, each batch waited for.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "capture/bench.h"
+#include "capture/options.h"
+#include "capture/renderer.h"
+#include "gpu/gpu.h"
+#include "gpu/pipeline.h"
+#include "gpu/resources.h"
+#include "gpu/shader.h"
+#include "gpu/target.h"
+#include "gpu/uniforms.h"
+#include "util/clock.h"
+
+namespace {
+
+// The least a sprite can do: a two-pixel quad at a place spread over the screen by the instance's
+// index, carrying the same two varyings as the scenes' sprites.
+constexpr const char* kFloorShader = R"(
+struct Uniforms {
+  resolution: vec2f,
+}
+@group(0) @binding(0) var<uniform> uniforms: Uniforms;
+
+struct VertexOut {
+  @builtin(position) position: vec4f,
+  @location(0) local: vec3f,
+  @location(1) light: vec4f,
+}
+
+@vertex
+fn vs(@location(0) corner: vec2f, @builtin(instance_index) instance: u32) -> VertexOut {
+  let h = instance * 2654435761u;
+  let centre = vec2f(f32(h & 0xffffu), f32(h >> 16u)) * (2.0 / 65536.0) - 1.0;
+  var out: VertexOut;
+  out.position = vec4f(centre + corner * (2.0 / uniforms.resolution), 0.5, 1.0);
+  out.local = vec3f(corner, 0.0);
+  out.light = vec4f(0.001, 0.001, 0.001, 0.0);
+  return out;
+}
+
+@fragment
+fn fs(input: VertexOut) -> @location(0) vec4f {
+  let d2 = dot(input.local.xy, input.local.xy);
+  return vec4f(input.light.rgb * max(1.0 - d2, 0.0), 0.0);
+}
+)";
+
+struct Floor {
+  gpu::Shader shader;
+  gpu::RenderPipeline pipeline;
+  gpu::UniformBuffer uniforms;
+  gpu::BindGroup group;
+  gpu::RenderTarget target;
+};
+
+Floor create_floor(uint32_t width, uint32_t height) {
+  Floor f;
+  f.shader = gpu::compile_shader("floor", kFloorShader);
+  f.pipeline = gpu::create_render_pipeline(*f.shader, gpu::Geometry::Quad, WGPUTextureFormat_RGBA16Float,
+                                           gpu::Blend::Additive, gpu::DepthMode::Less);
+  f.uniforms = gpu::UniformBuffer::create(f.shader, "floor-uniforms");
+  const float resolution[2] = {float(width), float(height)};
+  f.uniforms.write("resolution", resolution, sizeof resolution);
+  f.uniforms.upload();
+  gpu::BindGroupLayout layout = gpu::bind_group_layout(f.pipeline.get());
+  f.group = gpu::create_bind_group(*f.shader, layout.get(), {gpu::Binding::of("uniforms", f.uniforms.buffer.get())},
+                                   "floor");
+  f.target = gpu::RenderTarget::with_depth(width, height, WGPUTextureFormat_RGBA16Float, "floor");
+  return f;
+}
+
+// The instance count of every sprite draw a scene's frame makes.
+void scene_draws(const Scene& scene, std::vector<uint32_t>& draws) {
+  for (const PreparedLayer& pl : scene.prepared) draws.push_back(pl.particles.n);
+  if (scene.portal && scene.portal->particles.visible) draws.push_back(scene.portal->particles.n);
+}
+
+// The draws of the frame the canvas has just rendered: the current scene's and, when its target
+// is held (the portal shows it), the next scene's.
+std::vector<uint32_t> frame_draws(const Canvas& canvas) {
+  std::vector<uint32_t> draws;
+  const size_t cur = canvas.journey.segment;
+  const Scene& next = canvas.scenes[(cur + 1) % canvas.scenes.size()];
+  scene_draws(canvas.scenes[cur], draws);
+  if (next.target) scene_draws(next, draws);
+  return draws;
+}
+
+void floor_frame(Floor& f, const std::vector<uint32_t>& draws) {
+  gpu::CommandEncoder encoder = gpu::create_encoder();
+  {
+    gpu::RenderPassEncoder pass =
+        gpu::begin_render_pass(encoder.get(), {f.target.view.get(), WGPUColor{0.0, 0.0, 0.0, 1.0}},
+                               gpu::DepthTarget{f.target.depth->view.get(), 1.0f});
+    for (uint32_t n : draws) gpu::draw_quads(pass.get(), f.pipeline.get(), f.group.get(), n);
+    wgpuRenderPassEncoderEnd(pass.get());
+  }
+  gpu::submit(encoder);
+}
+
+// Seconds per frame of `frames` calls of `frame`, best of `runs` batches, each waited for.
+template <typename F>
+double best_per_frame(size_t frames, size_t runs, F&& frame) {
+  double best = INFINITY;
+  for (size_t run = 0; run < runs; run++) {
+    const double t0 = seconds();
+    for (size_t i = 0; i < frames; i++) frame();
+    gpu::wait_idle();
+    best = std::min(best, (seconds() - t0) / double(frames));
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const uint32_t width = capture::to_u32(capture::number_option(args, "--width", 480.0));
+  const uint32_t height = capture::to_u32(capture::number_option(args, "--height", 300.0));
+  const size_t frames = std::max<size_t>(1, capture::to_size(capture::number_option(args, "--frames", 3.0)));
+  const size_t runs = std::max<size_t>(1, capture::to_size(capture::number_option(args, "--runs", 1.0)));
+  const double preroll = capture::number_option(args, "--preroll", 1.0);
+  std::string only;
+  for (size_t k = 0; k + 1 < args.size(); k++)
+    if (args[k] == "--scene") only = args[k + 1];
+
+  CaptureRenderer renderer = CaptureRenderer::create(width, height, 1.0);
+  Canvas& canvas = renderer.canvas;
+  WGPUTextureView view = renderer.target.view.get();
+  Floor f = create_floor(canvas.internalSize[0], canvas.internalSize[1]);
+
+  std::printf("%u\u00d7%u, %zu frames, best of %zu, preroll %g s\n\n", width, height, frames, runs, preroll);
+  std::printf("%-11s %10s %9s %9s %7s\n", "scene", "instances", "floor ms", "frame ms", "ratio");
+  std::fflush(stdout);
+  constexpr double dt = 1.0 / 60.0;
+  for (size_t i = 0; i < canvas.scenes.size(); i++) {
+    if (!only.empty() && canvas.scenes[i].name != only) continue;
+    const double pos = capture::bench_position(canvas.journey, i);
+    canvas.render_frames((pos - 2.0) / canvas.journey.total, preroll, PointerScript{}, view);
+    const std::vector<uint32_t> draws = frame_draws(canvas);
+    uint64_t instances = 0;
+    for (uint32_t n : draws) instances += n;
+    const double frame = best_per_frame(frames, runs, [&] { canvas.render(dt, pos, view, true); });
+    const double floor = best_per_frame(frames, runs, [&] { floor_frame(f, draws); });
+    std::printf("%-11s %10llu %9.1f %9.1f %7.2f\n", std::string(canvas.scenes[i].name).c_str(),
+                static_cast<unsigned long long>(instances), floor * 1000.0, frame * 1000.0, frame / floor);
+    std::fflush(stdout);
+  }
+  return 0;
+}
