@@ -51,12 +51,19 @@ fn path_x(z: f32) -> f32 {
 
 // Ground height: hills and dunes away from a flat channel carved along the path (uCarve is its
 // half width), with rocks everywhere.
+// Scenes without hills or dunes skip their noise: the term would be multiplied by zero.
 fn ground_height(x: f32, z: f32) -> f32 {
   let side = abs(x - path_x(z));
   let open = smoothstep(uniforms.uCarve * 0.5, uniforms.uCarve * 1.5 + 0.5, side);
   let s = uniforms.uHillScale;
-  let hills = uniforms.uHills * (fbm3(vec3f(x * s, 0.0, z * s)) - 0.3) * open;
-  let dunes = uniforms.uDunes * sin(z * 0.9 + 1.7 * sin(x * 0.35)) * (0.4 + 0.6 * open);
+  var hills = 0.0;
+  if (uniforms.uHills != 0.0) {
+    hills = uniforms.uHills * (fbm3(vec3f(x * s, 0.0, z * s)) - 0.3) * open;
+  }
+  var dunes = 0.0;
+  if (uniforms.uDunes != 0.0) {
+    dunes = uniforms.uDunes * sin(z * 0.9 + 1.7 * sin(x * 0.35)) * (0.4 + 0.6 * open);
+  }
   let rocks = uniforms.uRocks * (noise3(vec3f(x * 2.1, 3.0, z * 2.1)) * 0.7 + noise3(vec3f(x * 7.3, 5.0, z * 7.3)) * 0.3);
   return hills + dunes + rocks;
 }
