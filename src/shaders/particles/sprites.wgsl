@@ -127,12 +127,15 @@ fn vs(@location(0) corner: vec2f, @builtin(instance_index) instance: u32) -> Ver
     return culled();
   }
 
-  // Twinkle: a slow shimmer and rare bright glints, livelier on onsets.
-  let wave = 0.5 + 0.5 * sin(uniforms.uTime * (1.3 + 3.7 * p.seed) + 6.2831853 * p.color.w);
-  let w2 = wave * wave;
-  let w4 = w2 * w2;
-  let glint = w4 * w4 * w4 * w2;  // wave^14
-  let twinkle = max(0.0, 1.0 + uniforms.uSparkle * (0.5 * wave - 0.3 + 1.8 * glint * (1.0 + 1.5 * uniforms.uOnset)));
+  // Twinkle: a slow shimmer and rare bright glints, livelier on onsets; none without sparkle.
+  var twinkle = 1.0;
+  if (uniforms.uSparkle != 0.0) {
+    let wave = 0.5 + 0.5 * sin(uniforms.uTime * (1.3 + 3.7 * p.seed) + 6.2831853 * p.color.w);
+    let w2 = wave * wave;
+    let w4 = w2 * w2;
+    let glint = w4 * w4 * w4 * w2;  // wave^14
+    twinkle = max(0.0, 1.0 + uniforms.uSparkle * (0.5 * wave - 0.3 + 1.8 * glint * (1.0 + 1.5 * uniforms.uOnset)));
+  }
 
   let along = corner.x * (radius + halfLen);
   let across = corner.y * radius;
