@@ -44,7 +44,7 @@ fn head(j: u32, t: f32) -> Head {
 // The dusk haze swallows the meadow with distance, so the far clocks do not pile up into a bright
 // band along the horizon while the near and middle ones stand out.
 fn haze(at: vec3f) -> f32 {
-  return exp(-0.075 * distance(at, uniforms.uCamera.xyz));
+  return exp(-0.1 * distance(at, uniforms.uCamera.xyz));
 }
 
 fn place(i: u32, p: Particle) -> Point {

@@ -150,7 +150,7 @@ fn fs(input: VertexOut) -> @location(0) vec4f {
   // below a share of the metered average is eased down toward black before the gain.
   let high = smoothstep(0.25, 0.6, u.uKey);
   if (high > 0.0) {
-    let veil = max(average * 0.8 * high, 1e-6);
+    let veil = max(average * 1.3 * high, 1e-6);
     let c = max(color, vec3f(0.0));
     color = c - veil * (1.0 - exp(-c / veil));
   }
