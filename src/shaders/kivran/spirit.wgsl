@@ -57,7 +57,7 @@ fn place(i: u32, p: Particle) -> Point {
     let pulse = 0.6 + 0.4 * sin(t * (0.8 + rnd(fl.key, 6u)) + rnd(fl.key, 7u) * TAU);
     tone = 0.55 + 0.2 * rnd(fl.key, 8u);
     accent = 0.2 + 0.4 * rnd(fl.key, 9u);
-    bright = (0.3 + 0.45 * pulse) * (1.0 + 1.2 * u.uKick);
+    bright = (0.5 + 0.7 * pulse) * (1.0 + 1.2 * u.uKick);
     size = max(u.uEmission.z, 0.1) * (0.7 + 1.1 * rnd(fl.key, 10u));
   } else if (rnd(j, 20u) < 0.07) {
     // A spirit: a slow vortex of light standing beside the path, wider at its crown.
@@ -72,7 +72,7 @@ fn place(i: u32, p: Particle) -> Point {
     let breath = 0.7 + 0.3 * sin(t * 0.9 + rnd(j, 26u) * TAU);
     tone = 0.55 + 0.3 * (1.0 - y / h);
     accent = 0.3 + 0.4 * c;
-    bright = (0.22 + 0.3 * (1.0 - y / h)) * breath * (1.0 + 0.8 * u.uKick);
+    bright = (0.1 + 0.14 * (1.0 - y / h)) * breath * (1.0 + 0.8 * u.uKick);
     size = 0.8 + 0.6 * c;
     life = (1.0 - smoothstep(far - 8.0, far, -z)) * smoothstep(0.0, 0.3, y);
   } else {
@@ -104,8 +104,8 @@ fn place(i: u32, p: Particle) -> Point {
     let up = 0.5 + 0.5 * dir.y;
     let facing = 0.5 + 0.5 * dot(dir.xz, normalize(vec2f(path_x(z) - centre.x + 1e-3, 0.5)));
     let shade = up * facing;
-    tone = clamp(0.08 + 0.3 * shade + 0.1 * lump, 0.0, 1.0);
-    bright = 0.015 + 0.4 * shade * shade;
+    tone = clamp(0.08 + 0.4 * shade + 0.1 * lump, 0.0, 1.0);
+    bright = 0.01 + 0.5 * shade * shade;
     size = 1.5 + 0.8 * c;
     if (moss) {
       tone = 0.7;
