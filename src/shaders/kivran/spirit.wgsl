@@ -1,9 +1,10 @@
 // A teal grotto where spirit lights rise. Spirits stand beside the path, slow vortices of light
 // wider at their crowns. Soft rounded rocks gather along both sides of the path
 // and close overhead into a broken roof hung with drips; moss on them glows in faint specks.
-// A share of the points (uEmission.w times 0.3) are spirit lights: large soft orbs born near the floor that
-// rise slowly (uEmission.y up, against the slight pull uDrift), swaying, for uEmission.x seconds,
-// uEmission.z of a rock point's size times a few, and pulse with the music. Computed from each
+// A share of the points (uEmission.w times 0.12) are spirit lights: soft orbs that well up from a
+// few springs beside the path and rise slowly in swaying streams (uEmission.y up, against the
+// slight pull uDrift), for uEmission.x seconds, about uEmission.z of a rock point's size, and
+// pulse with the music. Computed from each
 // point's index every frame; the pointer's wake and clicks stir them.
 #include "../particles/particle.wgsl"
 #include "../particles/react.wgsl"

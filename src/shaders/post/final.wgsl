@@ -1,14 +1,15 @@
-// The final grade: turns the scene (linear light) into the displayed frame. In order: a gentle
-// lens warp near scene boundaries (uWarp); when the fluid surface terms are on, refraction
-// through the dye surface and its displacement, a chromatic split along the surface slope and
-// flow, diffuse shading and a Blinn-Phong highlight (Blinn, "Models of Light Reflection for
-// Computer Synthesized Pictures", 1977) toward uLight; radial chromatic aberration; bloom; light
-// shafts marched toward the light (uShafts) through the blurred bloom image, after Mitchell's
-// "Volumetric Light Scattering as a Post-Process" (GPU Gems 3, ch. 13) with four taps in place
-// of many and an angular beam pattern; exposure: the key uKey over the adapted log-average
-// luminance, kept within [uMinimum, uMaximum] (Reinhard et al., "Photographic Tone Reproduction
-// for Digital Images", 2002), times uExposure; the ACES filmic curve as fitted by Narkowicz
-// ("ACES Filmic Tone Mapping Curve", 2015); vignette; sRGB encoding; film grain; and the fade.
+// The final grade: turns the scene (linear light) into the displayed frame. In order: a gentle lens
+// warp near scene boundaries (uWarp); when the fluid surface terms are on, refraction through the
+// dye surface and its displacement, a chromatic split along the surface slope and flow, diffuse
+// shading and a Blinn-Phong highlight (Blinn, "Models of Light Reflection for Computer Synthesized
+// Pictures", 1977) toward uLight; a chromatic split that grows toward the corners and around the
+// brightest highlights; bloom; light shafts marched toward the light (uShafts) through the blurred
+// bloom image, after Mitchell's "Volumetric Light Scattering as a Post-Process" (GPU Gems 3, ch.
+// 13) with four taps in place of many and an angular beam pattern; exposure: the key uKey over the
+// adapted log-average luminance, kept within [uMinimum, uMaximum] (Reinhard et al., "Photographic
+// Tone Reproduction for Digital Images", 2002), times uExposure, with a high key easing the haze
+// toward black; the ACES filmic curve as fitted by Narkowicz ("ACES Filmic Tone Mapping Curve",
+// 2015); vignette; sRGB encoding; film grain; and the fade.
 #include "common.wgsl"
 
 struct Uniforms {
