@@ -29,7 +29,7 @@ struct Uniforms {
 }
 
 const STREAMS: f32 = 5.0;
-const NEAR_FIREFLIES: f32 = 0.015;  // share of all particles that may fly close to the viewer
+const NEAR_FIREFLIES: f32 = 0.04;  // share of all particles that may fly close to the viewer
 
 // The box's near and far z around the viewer, kept inside the scene's own stretch.
 fn box_z(centre: f32) -> vec2f {
