@@ -33,12 +33,18 @@ fn head(j: u32, t: f32) -> Head {
   let far = uniforms.uLength + 20.0;
   let z = mix(5.0, -far, rnd(j, 0u));
   let side = select(-1.0, 1.0, rnd(j, 1u) > 0.5);
-  let x = path_x(z) + side * (0.5 + pow(rnd(j, 2u), 1.8) * 26.0);
+  let x = path_x(z) + side * (0.5 + pow(rnd(j, 2u), 2.2) * 22.0);
   let g = vec3f(x, ground_height(x, z), z);
   let stem = 0.3 + 0.4 * rnd(j, 3u);
   let nod = vec3f(sin(t * 0.8 + x * 0.3 + z * 0.2) * 0.06 + 0.04, 0.0, cos(t * 0.6 + z * 0.4) * 0.03) * (1.0 + uniforms.uBass);
   let blown = select(0.0, 0.2 + 0.6 * rnd(j, 6u), rnd(j, 5u) < 0.35);
   return Head(g + vec3f(0.0, stem, 0.0) + nod, g, 0.12 + 0.08 * rnd(j, 4u), rnd(j, 7u) < 0.3, blown);
+}
+
+// The dusk haze swallows the meadow with distance, so the far clocks do not pile up into a bright
+// band along the horizon while the near and middle ones stand out.
+fn haze(at: vec3f) -> f32 {
+  return exp(-0.1 * distance(at, uniforms.uCamera.xyz));
 }
 
 fn place(i: u32, p: Particle) -> Point {
@@ -91,7 +97,7 @@ fn place(i: u32, p: Particle) -> Point {
       accent = select(0.0, 0.15, r < 0.35);
       size = select(0.5, 0.8, tuft);
     }
-    life = 1.0 - smoothstep(u.uLength + 10.0, u.uLength + 20.0, -h.centre.z);
+    life = (1.0 - smoothstep(u.uLength + 10.0, u.uLength + 20.0, -h.centre.z)) * haze(h.centre);
   } else {
     // A seed on the wind.
     let fl = flight(i, t);
@@ -100,7 +106,7 @@ fn place(i: u32, p: Particle) -> Point {
     let lift = vec3f(0.0, u.uEmission.y, 0.0) * min(fl.age, 2.0);
     let tumble = swirl(start * 0.4 + vec3f(0.0, 0.0, t * 0.1)) * u.uEmission.w * 2.0 * fl.age;
     rest = start + u.uDrift.xyz * fl.age * 2.0 + lift + tumble;
-    life = fl.fade * select(1.0, 0.0, h.flower);
+    life = fl.fade * select(1.0, 0.0, h.flower) * haze(rest);
     tone = 0.9 + 0.1 * c;
     accent = select(0.0, 0.4, c > 0.8);
     bright = 1.6 + 1.6 * pow(max(0.5 + 0.5 * sin(fl.age * 2.5 + rnd(fl.key, 5u) * TAU), 0.0), 6.0);

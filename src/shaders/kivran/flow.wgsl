@@ -29,6 +29,7 @@ struct Uniforms {
 }
 
 const STREAMS: f32 = 5.0;
+const NEAR_FIREFLIES: f32 = 0.04;  // share of all particles that may fly close to the viewer
 
 // The box's near and far z around the viewer, kept inside the scene's own stretch.
 fn box_z(centre: f32) -> vec2f {
@@ -130,6 +131,10 @@ fn simulate(@builtin(global_invocation_id) id: vec3u) {
     // Blink: a slow rhythm of long glows and short dark spells per firefly.
     let phase = fract(t * (0.18 + 0.2 * r.x) + p.seed);
     let blink = smoothstep(0.0, 0.15, phase) * (1.0 - smoothstep(0.45, 0.7, phase));
+    // Close to the viewer a firefly spreads into a wide soft disc; however many a scene has,
+    // only as many come that close as a sparse swarm would bring, the rest keep their distance.
+    let near = fract(p.seed * 31.7) < NEAR_FIREFLIES / max(u.uFireflyShare, NEAR_FIREFLIES);
+    p.life *= select(smoothstep(4.0, 10.0, distance(pos, u.uCamera.xyz)), 1.0, near);
     p.size = 1.6 + r.w;
     p.color = vec4f(0.9, 1.0, 2.6 * blink * (1.0 + u.uKick) * (1.0 + 2.0 * reaction.w), p.color.w);
   } else {

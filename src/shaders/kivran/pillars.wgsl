@@ -116,18 +116,26 @@ fn place(i: u32, p: Particle) -> Point {
       let band = 0.5 + 3.5 * fract(c * 37.0);
       rest = vec3f(x, top + band + 0.3 * sin(x * 0.2 + t * 0.1), z);
       tone = 0.6;
-      bright = 0.05 * (0.5 + 0.5 * noise3(vec3f(x * 0.1, band, z * 0.1 + t * 0.05)));
-      size = 1.6;
+      bright = 0.008 * (0.5 + 0.5 * noise3(vec3f(x * 0.1, band, z * 0.1 + t * 0.05)));
+      size = 9.0;
     } else {
-      let depth = pow(fract(c * 19.7), 2.2) * 3.0;
-      rest = vec3f(x, top - depth, z);
-      let crest = smoothstep(-2.6, -0.2, top);
-      let sunward = pow(max(-safe_normalize(vec3f(x - u.uCamera.x, 0.0, z - u.uCamera.z)).z, 0.0), 4.0);
-      tone = clamp(0.3 + 0.5 * crest - 0.12 * depth + 0.2 * sunward, 0.0, 1.0);
-      accent = clamp(0.5 * sunward * crest + 0.3 * toSun.y, 0.0, 1.0);
-      // Billows: bright, soft tops over dark hollows.
-      bright = (0.02 + 0.6 * crest * crest) * exp(-1.2 * depth) * (0.7 + 0.6 * sunward);
-      size = 2.5 + 3.0 * fract(c * 7.0);
+      // A puff inside the billow under the top: big soft sprites that overlap into one body,
+      // lit by how high the billow rises (its crest catches the sun) and shining through where
+      // the sun stands behind it. Brightness follows the billow, never the single puff, so the
+      // sea reads as cloud and not as grains; close to the viewer the sea thins into clear air.
+      let depth = fract(c * 19.7) * 2.4;
+      let puff = vec3f(fract(c * 3.1) - 0.5, 0.0, fract(c * 5.7) - 0.5) * 0.8;
+      rest = vec3f(x, top - depth, z) + puff;
+      let crest = smoothstep(-2.8, 0.2, top);
+      let ahead = vec2f(x - u.uCamera.x, z - u.uCamera.z);
+      let sunward = max(-ahead.y, 0.0) / max(length(ahead), 1e-3);
+      let glow = sunward * sunward * sunward * sunward;
+      tone = clamp(0.3 + 0.5 * crest - 0.08 * depth + 0.15 * glow, 0.0, 1.0);
+      accent = clamp(0.45 * glow * crest + 0.3 * toSun.y, 0.0, 1.0);
+      // Half the puffs, twice as wide, carry the whole sea: fewer and softer grains.
+      let kept = fract(c * 23.3) < 0.5;
+      bright = (0.004 + 0.07 * crest * crest * crest) * (0.6 + 0.6 * glow) * smoothstep(3.0, 10.0, distance(rest, u.uCamera.xyz));
+      size = select(0.0, 12.0 + 4.0 * fract(c * 7.0), kept);
     }
     life = 1.0 - smoothstep(far - 20.0, far, -z);
   }

@@ -1,9 +1,10 @@
 // A teal grotto where spirit lights rise. Spirits stand beside the path, slow vortices of light
 // wider at their crowns. Soft rounded rocks gather along both sides of the path
 // and close overhead into a broken roof hung with drips; moss on them glows in faint specks.
-// A share of the points (uEmission.w times 0.3) are spirit lights: large soft orbs born near the floor that
-// rise slowly (uEmission.y up, against the slight pull uDrift), swaying, for uEmission.x seconds,
-// uEmission.z of a rock point's size times a few, and pulse with the music. Computed from each
+// A share of the points (uEmission.w times 0.12) are spirit lights: soft orbs that well up from a
+// few springs beside the path and rise slowly in swaying streams (uEmission.y up, against the
+// slight pull uDrift), for uEmission.x seconds, about uEmission.z of a rock point's size, and
+// pulse with the music. Computed from each
 // point's index every frame; the pointer's wake and clicks stir them.
 #include "../particles/particle.wgsl"
 #include "../particles/react.wgsl"
@@ -18,7 +19,8 @@ struct Uniforms {
 #include "flight.wgsl"
 #include "point.wgsl"
 
-const POINTS: u32 = 1024u;  // points per rock
+const POINTS: u32 = 2048u;  // points per rock
+const SPRINGS: u32 = 40u;   // where the spirit lights well up
 
 fn place(i: u32, p: Particle) -> Point {
   let u = uniforms;
@@ -39,20 +41,25 @@ fn place(i: u32, p: Particle) -> Point {
 
   if (f32(k) >= f32(POINTS) * (1.0 - 0.12 * u.uEmission.w)) {
     // A spirit light.
+    // They well up from a few springs beside the path and rise in slow streams that sway
+    // together, so each spring shows as a thread of lights.
     let fl = flight(i, t);
-    let z = mix(2.0, -far, rnd(fl.key, 1u));
-    let side = rnd(fl.key, 2u) * 2.0 - 1.0;
-    let x = path_x(z) + side * (0.6 + 4.0 * abs(side));
-    let start = vec3f(x, 0.1 + 1.2 * rnd(fl.key, 3u), z);
+    let spring = i % SPRINGS;
+    let z = mix(2.0, -far, rnd(spring, 31u));
+    let side = select(-1.0, 1.0, rnd(spring, 32u) > 0.5);
+    let x = path_x(z) + side * (1.2 + 2.8 * rnd(spring, 33u));
+    let start = vec3f(x, 0.05, z) + vec3f(rnd(fl.key, 2u) - 0.5, 0.0, rnd(fl.key, 3u) - 0.5) * 0.25;
     let rise = vec3f(0.0, u.uEmission.y * 2.5, 0.0) + u.uDrift.xyz;
-    let sway = vec3f(sin(fl.age * 0.7 + rnd(fl.key, 4u) * TAU), 0.0, cos(fl.age * 0.5 + rnd(fl.key, 5u) * TAU)) * 0.35;
-    rest = start + rise * fl.age + sway * min(fl.age * 0.5, 1.0);
+    let height = rise.y * fl.age;
+    let phase = rnd(spring, 34u) * TAU;
+    let sway = vec3f(sin(height * 0.9 - t * 0.35 + phase), 0.0, cos(height * 0.7 - t * 0.25 + phase)) * (0.12 + 0.1 * height);
+    rest = start + rise * fl.age + sway;
     life = fl.fade * (1.0 - smoothstep(far - 8.0, far, -z));
     let pulse = 0.6 + 0.4 * sin(t * (0.8 + rnd(fl.key, 6u)) + rnd(fl.key, 7u) * TAU);
     tone = 0.55 + 0.2 * rnd(fl.key, 8u);
     accent = 0.2 + 0.4 * rnd(fl.key, 9u);
-    bright = (0.35 + 0.5 * pulse) * (1.0 + 1.2 * u.uKick);
-    size = max(u.uEmission.z, 0.1) * (1.5 + 2.5 * rnd(fl.key, 10u));
+    bright = (0.5 + 0.7 * pulse) * (1.0 + 1.2 * u.uKick);
+    size = max(u.uEmission.z, 0.1) * (0.7 + 1.1 * rnd(fl.key, 10u));
   } else if (rnd(j, 20u) < 0.07) {
     // A spirit: a slow vortex of light standing beside the path, wider at its crown.
     let z = mix(2.0, -far, rnd(j, 21u));
@@ -66,7 +73,7 @@ fn place(i: u32, p: Particle) -> Point {
     let breath = 0.7 + 0.3 * sin(t * 0.9 + rnd(j, 26u) * TAU);
     tone = 0.55 + 0.3 * (1.0 - y / h);
     accent = 0.3 + 0.4 * c;
-    bright = (0.22 + 0.3 * (1.0 - y / h)) * breath * (1.0 + 0.8 * u.uKick);
+    bright = (0.1 + 0.14 * (1.0 - y / h)) * breath * (1.0 + 0.8 * u.uKick);
     size = 0.8 + 0.6 * c;
     life = (1.0 - smoothstep(far - 8.0, far, -z)) * smoothstep(0.0, 0.3, y);
   } else {
@@ -98,9 +105,9 @@ fn place(i: u32, p: Particle) -> Point {
     let up = 0.5 + 0.5 * dir.y;
     let facing = 0.5 + 0.5 * dot(dir.xz, normalize(vec2f(path_x(z) - centre.x + 1e-3, 0.5)));
     let shade = up * facing;
-    tone = clamp(0.08 + 0.3 * shade + 0.1 * lump, 0.0, 1.0);
-    bright = 0.015 + 0.4 * shade * shade;
-    size = 1.0 + 0.6 * c;
+    tone = clamp(0.08 + 0.4 * shade + 0.1 * lump, 0.0, 1.0);
+    bright = 0.01 + 0.5 * shade * shade;
+    size = 1.5 + 0.8 * c;
     if (moss) {
       tone = 0.7;
       accent = 0.7;

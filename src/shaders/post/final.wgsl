@@ -1,14 +1,15 @@
-// The final grade: turns the scene (linear light) into the displayed frame. In order: a gentle
-// lens warp near scene boundaries (uWarp); when the fluid surface terms are on, refraction
-// through the dye surface and its displacement, a chromatic split along the surface slope and
-// flow, diffuse shading and a Blinn-Phong highlight (Blinn, "Models of Light Reflection for
-// Computer Synthesized Pictures", 1977) toward uLight; radial chromatic aberration; bloom; light
-// shafts marched toward the light (uShafts) through the blurred bloom image, after Mitchell's
-// "Volumetric Light Scattering as a Post-Process" (GPU Gems 3, ch. 13) with four taps in place
-// of many and an angular beam pattern; exposure: the key uKey over the adapted log-average
-// luminance, kept within [uMinimum, uMaximum] (Reinhard et al., "Photographic Tone Reproduction
-// for Digital Images", 2002), times uExposure; the ACES filmic curve as fitted by Narkowicz
-// ("ACES Filmic Tone Mapping Curve", 2015); vignette; sRGB encoding; film grain; and the fade.
+// The final grade: turns the scene (linear light) into the displayed frame. In order: a gentle lens
+// warp near scene boundaries (uWarp); when the fluid surface terms are on, refraction through the
+// dye surface and its displacement, a chromatic split along the surface slope and flow, diffuse
+// shading and a Blinn-Phong highlight (Blinn, "Models of Light Reflection for Computer Synthesized
+// Pictures", 1977) toward uLight; a chromatic split that grows toward the corners and around the
+// brightest highlights; bloom; light shafts marched toward the light (uShafts) through the blurred
+// bloom image, after Mitchell's "Volumetric Light Scattering as a Post-Process" (GPU Gems 3, ch.
+// 13) with four taps in place of many and an angular beam pattern; exposure: the key uKey over the
+// adapted log-average luminance, kept within [uMinimum, uMaximum] (Reinhard et al., "Photographic
+// Tone Reproduction for Digital Images", 2002), times uExposure, with a high key easing the haze
+// toward black; the ACES filmic curve as fitted by Narkowicz ("ACES Filmic Tone Mapping Curve",
+// 2015); vignette; sRGB encoding; film grain; and the fade.
 #include "common.wgsl"
 
 struct Uniforms {
@@ -108,11 +109,22 @@ fn fs(input: VertexOut) -> @location(0) vec4f {
   }
   uv += surface.offset;
 
-  let split = (uv - 0.5) * u.uAberration * 2.0 + surface.spread;
-  var color = vec3f(tex(tScene, uv + split).r, tex(tScene, uv).g,
-                    tex(tScene, uv - split).b) * surface.shade;
+  let average = textureLoad(tExposure, vec2i(0, 0), 0).g;
+  let gain = clamp(u.uKey / max(average, 1e-4), u.uMinimum, u.uMaximum) * u.uExposure;
 
+  // The lens splits the colours by the square of the distance from the centre (corners 1), so
+  // the middle of the frame stays one colour, and a little more around the brightest highlights,
+  // which the blurred bloom finds. Below a quarter pixel the split is skipped.
   let bloom = tex(tBloom, uv).rgb;
+  let corner = r2 / (0.25 * (aspect * aspect + 1.0));
+  let glare = smoothstep(1.5, 6.0, luminance(bloom) * gain);
+  let split = (uv - 0.5) * (u.uAberration * 2.0 * corner * (0.6 + 0.9 * glare)) + surface.spread;
+  let centre = tex(tScene, uv);
+  var color = centre.rgb;
+  if (any(abs(split * u.resolution) > vec2f(0.25))) {
+    color = vec3f(tex(tScene, uv + split).r, centre.g, tex(tScene, uv - split).b);
+  }
+  color *= surface.shade;
   color += bloom * (u.uBloom * 0.35 * (1.0 + 0.5 * u.uOnset));
 
   let frame = u32(max(u.uTime, 0.0) * 60.0);
@@ -135,8 +147,14 @@ fn fs(input: VertexOut) -> @location(0) vec4f {
     color += (rays * (0.12 * beams) + glow) * u.uShafts.z;
   }
 
-  let average = textureLoad(tExposure, vec2i(0, 0), 0).g;
-  let gain = clamp(u.uKey / max(average, 1e-4), u.uMinimum, u.uMaximum) * u.uExposure;
+  // A high key (the brightest stops) lifts the light of the scene, not its veil: the haze at and
+  // below a share of the metered average is eased down toward black before the gain.
+  let high = smoothstep(0.25, 0.6, u.uKey);
+  if (high > 0.0) {
+    let veil = max(average * 1.3 * high, 1e-6);
+    let c = max(color, vec3f(0.0));
+    color = c - veil * (1.0 - exp(-c / veil));
+  }
   color = aces(color * gain + surface.highlight);
 
   let v = centred * 2.0;
