@@ -166,6 +166,8 @@ TEST(RenderCommand, FailedWritesKeepThePreviousStillAndSheet) {
                                           render_env(root, shaders), 300.0);
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
-    if (c.kept) EXPECT_EQ(read_all(root.path / c.kept), "the previous file");
+    if (c.kept) {
+      EXPECT_EQ(read_all(root.path / c.kept), "the previous file");
+    }
   }
 }

@@ -93,7 +93,9 @@ TEST(SafeWrite, FailedWritesKeepThePreviousFile) {
                 "Couldn't write " + path + "\\.\n");
     EXPECT_EQ(read_all(good), old_bytes);
     EXPECT_EQ(leftovers(dir.path, made), std::vector<std::string>{});
-    if (c.through_link) EXPECT_TRUE(fs::is_symlink(destination));
+    if (c.through_link) {
+      EXPECT_TRUE(fs::is_symlink(destination));
+    }
   }
 }
 
@@ -138,7 +140,9 @@ TEST(SafeWrite, ReplacesFilesFollowsLinksAndLeavesDevicesInPlace) {
       ::stat(file.c_str(), &st);
       EXPECT_EQ(st.st_mode & 07777, c.mode);  // the replacement keeps the permissions
     }
-    if (c.link) EXPECT_TRUE(fs::is_symlink(destination));
+    if (c.link) {
+      EXPECT_TRUE(fs::is_symlink(destination));
+    }
   }
   // A device is written in place: renaming over it would replace the device node itself.
   EXPECT_TRUE(write_file_safely("/dev/null", text("gone")));
