@@ -161,6 +161,8 @@ const ModeWords& bench_words() {
 
 namespace {
 
+constexpr double kTwoTo64 = 18446744073709551616.0;  // the first count a 64-bit counter cannot hold
+
 bool listed(const std::vector<std::string_view>& words, std::string_view word) {
   return std::find(words.begin(), words.end(), word) != words.end();
 }
@@ -182,7 +184,7 @@ std::optional<std::string> count_error(const std::vector<std::string>& args, std
   auto text = value_option(args, word);
   if (!text) return std::nullopt;
   double v = *parse_f64(*text);
-  if (!std::isfinite(v) || v >= 18446744073709551616.0)
+  if (!std::isfinite(v) || v >= kTwoTo64)
     return "Option '" + std::string(word) + "' must be a finite count below 2^64, not '" + *text + "'.";
   return std::nullopt;
 }
@@ -220,7 +222,7 @@ std::optional<std::string> render_argument_error(const std::vector<std::string>&
   }
   if (auto text = value_option(args, "--preroll")) {
     const double preroll = *parse_f64(*text);
-    if (!std::isfinite(preroll) || preroll * 60.0 >= 18446744073709551616.0)
+    if (!std::isfinite(preroll) || preroll * 60.0 >= kTwoTo64)
       return "Option '--preroll' must be a finite number of seconds whose frames fit 64 bits, not '" + *text + "'.";
   }
   if (auto text = value_option(args, "--at"); text && fraction_list(*text).empty())
