@@ -52,17 +52,28 @@ fn culled() -> VertexOut {
   return out;
 }
 
+// The look's colour at `tone` (0..1 along uColor0 -> uColor3), mixed toward uAccent by `accent`.
+// Written with selects rather than branches: every lane of a software rasterizer's vertex batch
+// runs both sides of a branch anyway.
 fn palette(tone: f32, accent: f32) -> vec3f {
   let t = clamp(tone, 0.0, 1.0) * 3.0;
-  var c: vec3f;
-  if (t < 1.0) {
-    c = mix(uniforms.uColor0.rgb, uniforms.uColor1.rgb, t);
-  } else if (t < 2.0) {
-    c = mix(uniforms.uColor1.rgb, uniforms.uColor2.rgb, t - 1.0);
-  } else {
-    c = mix(uniforms.uColor2.rgb, uniforms.uColor3.rgb, t - 2.0);
-  }
+  let upper = t >= 2.0;
+  let middle = t >= 1.0;
+  let low = select(select(uniforms.uColor0.rgb, uniforms.uColor1.rgb, middle), uniforms.uColor2.rgb, upper);
+  let high = select(select(uniforms.uColor1.rgb, uniforms.uColor2.rgb, middle), uniforms.uColor3.rgb, upper);
+  let c = mix(low, high, t - select(select(0.0, 1.0, middle), 2.0, upper));
   return mix(c, uniforms.uAccent.rgb, clamp(accent, 0.0, 1.0));
+}
+
+// A direction (w = 0) through a 4 x 4 matrix: only its upper 3 x 3 part acts.
+fn turn(m: mat4x4f, v: vec3f) -> vec3f {
+  return m[0].xyz * v.x + m[1].xyz * v.y + m[2].xyz * v.z;
+}
+
+// A point (w = 1) through an affine 4 x 4 matrix (last row 0, 0, 0, 1), as the model and view
+// matrices are.
+fn place(m: mat4x4f, v: vec3f) -> vec3f {
+  return turn(m, v) + m[3].xyz;
 }
 
 @vertex
@@ -72,7 +83,9 @@ fn vs(@location(0) corner: vec2f, @builtin(instance_index) instance: u32) -> Ver
   if (p.size <= 0.0 || brightness <= 0.0) {
     return culled();
   }
-  let view = uniforms.viewMatrix * (uniforms.modelMatrix * vec4f(p.position, 1.0));
+  let model = uniforms.modelMatrix;
+  let viewMatrix = uniforms.viewMatrix;
+  let view = vec4f(place(viewMatrix, place(model, p.position)), 1.0);
   let depth = -view.z;
   if (depth < 0.06) {
     return culled();
@@ -84,38 +97,38 @@ fn vs(@location(0) corner: vec2f, @builtin(instance_index) instance: u32) -> Ver
 
   // Pixels per scene unit at this depth (the projection's y scale over half the height).
   let proj = uniforms.projectionMatrix;
-  let halfHeight = 0.5 * uniforms.resolution.y;
-  let pxPerUnit = proj[1][1] * halfHeight / depth;
+  let resolution = uniforms.resolution;
+  let pxPerDepthUnit = proj[1][1] * (0.5 * resolution.y);
+  let pxPerUnit = pxPerDepthUnit / depth;
   let sharp = uniforms.uSize * p.size * (1.0 + 0.25 * uniforms.uKick) * pxPerUnit;
   let blur = uniforms.uAperture * abs(depth - uniforms.uFocus) * pxPerUnit;
-  let maxRadius = 0.03 * uniforms.resolution.y + 2.0;
+  let maxRadius = 0.03 * resolution.y + 2.0;
   let radius = clamp(sqrt(sharp * sharp + blur * blur), MIN_RADIUS_PX, maxRadius);
-  let spread = max(sharp, 0.5) / radius;
+  let perRadius = 1.0 / radius;
+  let spread = max(sharp, 0.5) * perRadius;
   var energy = min(1.0, spread * spread);
-  let softness = clamp(blur / radius, 0.0, 1.0);
+  let softness = clamp(blur * perRadius, 0.0, 1.0);
 
   // The streak: the screen path of the last uStreak seconds of motion, in pixels.
   var axis = vec2f(1.0, 0.0);
   var halfLen = 0.0;
   if (uniforms.uStreak > 0.0) {
-    let tail = (uniforms.viewMatrix * (uniforms.modelMatrix * vec4f(p.velocity * uniforms.uStreak, 0.0))).xyz;
+    let tail = turn(viewMatrix, turn(model, p.velocity * uniforms.uStreak));
     let tailDepth = depth + tail.z;
     if (tailDepth > 0.06) {
-      let head = view.xy / depth;
-      let back = (view.xy - tail.xy) / tailDepth;
-      let delta = (head - back) * proj[1][1] * halfHeight;
+      let delta = (view.xy * pxPerUnit - (view.xy - tail.xy) * (pxPerDepthUnit / tailDepth));
       let len = length(delta);
       if (len > 0.5) {
-        axis = delta / len;
-        halfLen = min(0.5 * len, 0.1 * uniforms.resolution.y);
-        energy = energy / (1.0 + halfLen / radius);
+        axis = delta * (1.0 / len);
+        halfLen = min(0.5 * len, 0.1 * resolution.y);
+        energy = energy / (1.0 + halfLen * perRadius);
       }
     }
   }
 
   let clip = proj * view;
-  let ndc = clip.xy / clip.w;
-  let pxToNdc = 2.0 / uniforms.resolution;
+  let ndc = clip.xy * (1.0 / clip.w);
+  let pxToNdc = 2.0 / resolution;
   let centre = ndc - axis * (halfLen * pxToNdc);
   let extent = (radius + halfLen) * pxToNdc;
   if (any(abs(centre) > vec2f(1.0) + extent)) {
@@ -143,7 +156,7 @@ fn vs(@location(0) corner: vec2f, @builtin(instance_index) instance: u32) -> Ver
 
   var out: VertexOut;
   out.position = vec4f((centre + offset) * clip.w, clip.z, clip.w);
-  out.local = vec3f(along / radius, across / radius, halfLen / radius);
+  out.local = vec3f(along, across, halfLen) * perRadius;
   out.light = vec4f(palette(p.color.x, p.color.y) * (brightness * fog * energy * twinkle), softness);
   return out;
 }
