@@ -11,7 +11,16 @@
 //   scene  instances  floor ms  frame ms  frame/floor
 //
 // `--scene` measures that scene alone. Times are per frame, the best of `--runs` batches of `--frames` frames, each batch waited for.
+//
+// `--parts` adds, after each row, where the frame's time goes: the simulate passes alone; the sprite
+// draws alone with the scenes' own sprite shader ("sprites"); the same draws with that shader's
+// whole vertex work but every sprite culled at its end, so that no triangle is set up or filled
+// ("vertex"); the same draws with a vertex stage that culls at once ("cull", the cost of an
+// instance that does nothing). sprites - vertex is the set-up and fill of the visible sprites,
+// vertex - cull the sprite shader's own per-instance work, frame - sprites - simulate the
+// background, fluid, composite and synchronisation.
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -63,13 +72,39 @@ fn fs(input: VertexOut) -> @location(0) vec4f {
 }
 )";
 
+// An instance that does nothing: the floor shader with every vertex outside the clip volume.
+std::string cull_source() {
+  std::string source = kFloorShader;
+  const std::string place = "centre + corner * (2.0 / uniforms.resolution), 0.5, 1.0";
+  source.replace(source.find(place), place.size(), "2.0, 2.0, 2.0, 1.0");
+  return source;
+}
+
 struct Floor {
   gpu::Shader shader;
   gpu::RenderPipeline pipeline;
   gpu::UniformBuffer uniforms;
   gpu::BindGroup group;
   gpu::RenderTarget target;
+  gpu::Shader cullShader;
+  gpu::RenderPipeline cull;
+  gpu::BindGroup cullGroup;
+  // The scenes' sprite shader with every sprite sent outside the clip volume after its vertex work.
+  gpu::Shader vertexShader;
+  gpu::RenderPipeline vertex;
 };
+
+// The shipped sprite shader, its vertex stage ending with a culled position that still depends on
+// everything it computed (0 x a finite value is 0, and no compiler may drop it).
+std::string vertex_only_source() {
+  std::string source = gpu::load_shader("particles/sprites.wgsl");
+  const size_t vs = source.find("@vertex");
+  const std::string last = "\n  return out;\n}";
+  const size_t at = vs == std::string::npos ? vs : source.find(last, vs);
+  if (at == std::string::npos) return {};
+  source.insert(at, "\n  out.position = vec4f(2.0, 2.0, 2.0, 1.0) + 0.0 * out.position;");
+  return source;
+}
 
 Floor create_floor(uint32_t width, uint32_t height) {
   Floor f;
@@ -84,6 +119,18 @@ Floor create_floor(uint32_t width, uint32_t height) {
   f.group = gpu::create_bind_group(*f.shader, layout.get(), {gpu::Binding::of("uniforms", f.uniforms.buffer.get())},
                                    "floor");
   f.target = gpu::RenderTarget::with_depth(width, height, WGPUTextureFormat_RGBA16Float, "floor");
+  f.cullShader = gpu::compile_shader("floor-cull", cull_source());
+  f.cull = gpu::create_render_pipeline(*f.cullShader, gpu::Geometry::Quad, WGPUTextureFormat_RGBA16Float,
+                                       gpu::Blend::Additive, gpu::DepthMode::Less);
+  gpu::BindGroupLayout cullLayout = gpu::bind_group_layout(f.cull.get());
+  f.cullGroup = gpu::create_bind_group(*f.cullShader, cullLayout.get(),
+                                       {gpu::Binding::of("uniforms", f.uniforms.buffer.get())}, "floor-cull");
+  const std::string vertex = vertex_only_source();
+  if (!vertex.empty()) {
+    f.vertexShader = gpu::compile_shader("floor-vertex", vertex);
+    f.vertex = gpu::create_render_pipeline(*f.vertexShader, gpu::Geometry::Quad, WGPUTextureFormat_RGBA16Float,
+                                           gpu::Blend::Additive, gpu::DepthMode::Less);
+  }
   return f;
 }
 
@@ -102,6 +149,45 @@ std::vector<uint32_t> frame_draws(const Canvas& canvas) {
   scene_draws(canvas.scenes[cur], draws);
   if (next.target) scene_draws(next, draws);
   return draws;
+}
+
+// The particle systems a frame draws, with the scene whose target they draw into.
+struct Drawn {
+  Scene* scene;
+  Particles* particles;
+};
+
+std::vector<Drawn> frame_systems(Canvas& canvas) {
+  std::vector<Drawn> systems;
+  const size_t cur = canvas.journey.segment;
+  Scene& next = canvas.scenes[(cur + 1) % canvas.scenes.size()];
+  auto add = [&](Scene& s) {
+    for (PreparedLayer& pl : s.prepared) systems.push_back({&s, &pl.particles});
+    if (s.portal && s.portal->particles.visible) systems.push_back({&s, &s.portal->particles});
+  };
+  add(canvas.scenes[cur]);
+  if (next.target) add(next);
+  return systems;
+}
+
+// One submission: the simulate passes of the frame's systems, with the uniforms their last step had.
+void simulate_only(const std::vector<Drawn>& systems) {
+  gpu::CommandEncoder encoder = gpu::create_encoder();
+  for (const Drawn& d : systems) d.particles->simulate(encoder.get(), gpu::UniformSet{});
+  gpu::submit(encoder);
+}
+
+// One submission: the frame's sprite draws into their scenes' targets (kept, not cleared), each
+// through `draw`.
+void sprites_only(const std::vector<Drawn>& systems, const std::function<void(WGPURenderPassEncoder, const Drawn&)>& draw) {
+  gpu::CommandEncoder encoder = gpu::create_encoder();
+  for (const Drawn& d : systems) {
+    gpu::RenderPassEncoder pass = gpu::begin_render_pass(encoder.get(), {d.scene->target->view.get(), std::nullopt},
+                                                         gpu::DepthTarget{d.scene->target->depth->view.get(), std::nullopt});
+    draw(pass.get(), d);
+    wgpuRenderPassEncoderEnd(pass.get());
+  }
+  gpu::submit(encoder);
 }
 
 void floor_frame(Floor& f, const std::vector<uint32_t>& draws) {
@@ -141,6 +227,7 @@ int main(int argc, char** argv) {
   std::string only;
   for (size_t k = 0; k + 1 < args.size(); k++)
     if (args[k] == "--scene") only = args[k + 1];
+  const bool parts = std::find(args.begin(), args.end(), "--parts") != args.end();
 
   CaptureRenderer renderer = CaptureRenderer::create(width, height, 1.0);
   Canvas& canvas = renderer.canvas;
@@ -162,6 +249,38 @@ int main(int argc, char** argv) {
     const double floor = best_per_frame(frames, runs, [&] { floor_frame(f, draws); });
     std::printf("%-11s %10llu %9.1f %9.1f %7.2f\n", std::string(canvas.scenes[i].name).c_str(),
                 static_cast<unsigned long long>(instances), floor * 1000.0, frame * 1000.0, frame / floor);
+    if (parts) {
+      const std::vector<Drawn> systems = frame_systems(canvas);
+      const double simulate = best_per_frame(frames, runs, [&] { simulate_only(systems); });
+      const double sprites = best_per_frame(frames, runs, [&] {
+        sprites_only(systems, [&](WGPURenderPassEncoder pass, const Drawn& d) {
+          gpu::draw_quads(pass, canvas.shared.sprites.pipeline.get(), d.particles->spriteBindGroup.get(), d.particles->n);
+        });
+      });
+      double vertex = NAN;
+      if (f.vertex) {
+        std::vector<gpu::BindGroup> groups;
+        gpu::BindGroupLayout layout = gpu::bind_group_layout(f.vertex.get());
+        for (const Drawn& d : systems)
+          groups.push_back(gpu::create_bind_group(*f.vertexShader, layout.get(),
+                                                  {gpu::Binding::of("particles", d.particles->buffer.get()),
+                                                   gpu::Binding::of("uniforms", d.particles->spriteUniforms.buffer.get())},
+                                                  "floor-vertex"));
+        vertex = best_per_frame(frames, runs, [&] {
+          size_t k = 0;
+          sprites_only(systems, [&](WGPURenderPassEncoder pass, const Drawn& d) {
+            gpu::draw_quads(pass, f.vertex.get(), groups[k++].get(), d.particles->n);
+          });
+        });
+      }
+      const double cull = best_per_frame(frames, runs, [&] {
+        sprites_only(systems, [&](WGPURenderPassEncoder pass, const Drawn& d) {
+          gpu::draw_quads(pass, f.cull.get(), f.cullGroup.get(), d.particles->n);
+        });
+      });
+      std::printf("  simulate %.1f  sprites %.1f  vertex %.1f  cull %.1f ms\n", simulate * 1000.0, sprites * 1000.0,
+                  vertex * 1000.0, cull * 1000.0);
+    }
     std::fflush(stdout);
   }
   return 0;
