@@ -15,10 +15,11 @@
 // `--parts` adds, after each row, where the frame's time goes: the simulate passes alone; the sprite
 // draws alone with the scenes' own sprite shader ("sprites"); the same draws with that shader's
 // whole vertex work but every sprite culled at its end, so that no triangle is set up or filled
-// ("vertex"); the same draws with a vertex stage that culls at once ("cull", the cost of an
-// instance that does nothing). sprites - vertex is the set-up and fill of the visible sprites,
-// vertex - cull the sprite shader's own per-instance work, frame - sprites - simulate the
-// background, fluid, composite and synchronisation.
+// ("vertex"); the same draws with a vertex stage that only reads the record fields a sprite uses
+// and culls ("reads"); and with one that culls at once ("cull", the cost of an instance that does
+// nothing). sprites - vertex is the set-up and fill of the visible sprites, vertex - reads the
+// sprite shader's arithmetic, reads - cull its reads of the particle record, frame - sprites -
+// simulate the background, fluid, composite and synchronisation.
 #include <algorithm>
 #include <functional>
 #include <cmath>
@@ -80,6 +81,26 @@ std::string cull_source() {
   return source;
 }
 
+// Reads the fields of the particle record that the sprite shader uses, then culls: the floor
+// shader with this vertex stage.
+std::string reads_source() {
+  std::string source = kFloorShader;
+  const size_t from = source.find("@vertex");
+  source.replace(from, source.find("@fragment") - from, R"(@vertex
+fn vs(@location(0) corner: vec2f, @builtin(instance_index) instance: u32) -> VertexOut {
+  let p = particles[instance];
+  var out: VertexOut;
+  out.position = vec4f(2.0, 2.0, 2.0, 1.0);
+  out.local = vec3f(corner, p.size + p.life + p.seed);
+  out.light = vec4f(p.position + p.velocity, 0.0) + p.color;
+  return out;
+}
+
+)");
+  return gpu::load_shader("particles/particle.wgsl") +
+         "@group(0) @binding(1) var<storage, read> particles: array<Particle>;\n" + source;
+}
+
 struct Floor {
   gpu::Shader shader;
   gpu::RenderPipeline pipeline;
@@ -92,6 +113,8 @@ struct Floor {
   // The scenes' sprite shader with every sprite sent outside the clip volume after its vertex work.
   gpu::Shader vertexShader;
   gpu::RenderPipeline vertex;
+  gpu::Shader readsShader;
+  gpu::RenderPipeline reads;
 };
 
 // The shipped sprite shader, its vertex stage ending with a culled position that still depends on
@@ -125,6 +148,9 @@ Floor create_floor(uint32_t width, uint32_t height) {
   gpu::BindGroupLayout cullLayout = gpu::bind_group_layout(f.cull.get());
   f.cullGroup = gpu::create_bind_group(*f.cullShader, cullLayout.get(),
                                        {gpu::Binding::of("uniforms", f.uniforms.buffer.get())}, "floor-cull");
+  f.readsShader = gpu::compile_shader("floor-reads", reads_source());
+  f.reads = gpu::create_render_pipeline(*f.readsShader, gpu::Geometry::Quad, WGPUTextureFormat_RGBA16Float,
+                                        gpu::Blend::Additive, gpu::DepthMode::Less);
   const std::string vertex = vertex_only_source();
   if (!vertex.empty()) {
     f.vertexShader = gpu::compile_shader("floor-vertex", vertex);
@@ -273,13 +299,25 @@ int main(int argc, char** argv) {
           });
         });
       }
+      std::vector<gpu::BindGroup> readGroups;
+      gpu::BindGroupLayout readsLayout = gpu::bind_group_layout(f.reads.get());
+      for (const Drawn& d : systems)
+        readGroups.push_back(gpu::create_bind_group(*f.readsShader, readsLayout.get(),
+                                                    {gpu::Binding::of("particles", d.particles->buffer.get())},
+                                                    "floor-reads"));
+      const double reads = best_per_frame(frames, runs, [&] {
+        size_t k = 0;
+        sprites_only(systems, [&](WGPURenderPassEncoder pass, const Drawn& d) {
+          gpu::draw_quads(pass, f.reads.get(), readGroups[k++].get(), d.particles->n);
+        });
+      });
       const double cull = best_per_frame(frames, runs, [&] {
         sprites_only(systems, [&](WGPURenderPassEncoder pass, const Drawn& d) {
           gpu::draw_quads(pass, f.cull.get(), f.cullGroup.get(), d.particles->n);
         });
       });
-      std::printf("  simulate %.1f  sprites %.1f  vertex %.1f  cull %.1f ms\n", simulate * 1000.0, sprites * 1000.0,
-                  vertex * 1000.0, cull * 1000.0);
+      std::printf("  simulate %.1f  sprites %.1f  vertex %.1f  reads %.1f  cull %.1f ms\n", simulate * 1000.0,
+                  sprites * 1000.0, vertex * 1000.0, reads * 1000.0, cull * 1000.0);
     }
     std::fflush(stdout);
   }
