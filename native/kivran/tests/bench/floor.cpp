@@ -129,11 +129,16 @@ std::string vertex_only_source() {
   return source;
 }
 
+// A pipeline drawing quads as the scenes' sprites do: into rgba16float, added, depth-tested.
+gpu::RenderPipeline sprite_pipeline(const gpu::Shader& shader) {
+  return gpu::create_render_pipeline(*shader, gpu::Geometry::Quad, WGPUTextureFormat_RGBA16Float, gpu::Blend::Additive,
+                                     gpu::DepthMode::Less);
+}
+
 Floor create_floor(uint32_t width, uint32_t height) {
   Floor f;
   f.shader = gpu::compile_shader("floor", kFloorShader);
-  f.pipeline = gpu::create_render_pipeline(*f.shader, gpu::Geometry::Quad, WGPUTextureFormat_RGBA16Float,
-                                           gpu::Blend::Additive, gpu::DepthMode::Less);
+  f.pipeline = sprite_pipeline(f.shader);
   f.uniforms = gpu::UniformBuffer::create(f.shader, "floor-uniforms");
   const float resolution[2] = {float(width), float(height)};
   f.uniforms.write("resolution", resolution, sizeof resolution);
@@ -143,38 +148,18 @@ Floor create_floor(uint32_t width, uint32_t height) {
                                    "floor");
   f.target = gpu::RenderTarget::with_depth(width, height, WGPUTextureFormat_RGBA16Float, "floor");
   f.cullShader = gpu::compile_shader("floor-cull", cull_source());
-  f.cull = gpu::create_render_pipeline(*f.cullShader, gpu::Geometry::Quad, WGPUTextureFormat_RGBA16Float,
-                                       gpu::Blend::Additive, gpu::DepthMode::Less);
+  f.cull = sprite_pipeline(f.cullShader);
   gpu::BindGroupLayout cullLayout = gpu::bind_group_layout(f.cull.get());
   f.cullGroup = gpu::create_bind_group(*f.cullShader, cullLayout.get(),
                                        {gpu::Binding::of("uniforms", f.uniforms.buffer.get())}, "floor-cull");
   f.readsShader = gpu::compile_shader("floor-reads", reads_source());
-  f.reads = gpu::create_render_pipeline(*f.readsShader, gpu::Geometry::Quad, WGPUTextureFormat_RGBA16Float,
-                                        gpu::Blend::Additive, gpu::DepthMode::Less);
+  f.reads = sprite_pipeline(f.readsShader);
   const std::string vertex = vertex_only_source();
   if (!vertex.empty()) {
     f.vertexShader = gpu::compile_shader("floor-vertex", vertex);
-    f.vertex = gpu::create_render_pipeline(*f.vertexShader, gpu::Geometry::Quad, WGPUTextureFormat_RGBA16Float,
-                                           gpu::Blend::Additive, gpu::DepthMode::Less);
+    f.vertex = sprite_pipeline(f.vertexShader);
   }
   return f;
-}
-
-// The instance count of every sprite draw a scene's frame makes.
-void scene_draws(const Scene& scene, std::vector<uint32_t>& draws) {
-  for (const PreparedLayer& pl : scene.prepared) draws.push_back(pl.particles.n);
-  if (scene.portal && scene.portal->particles.visible) draws.push_back(scene.portal->particles.n);
-}
-
-// The draws of the frame the canvas has just rendered: the current scene's and, when its target
-// is held (the portal shows it), the next scene's.
-std::vector<uint32_t> frame_draws(const Canvas& canvas) {
-  std::vector<uint32_t> draws;
-  const size_t cur = canvas.journey.segment;
-  const Scene& next = canvas.scenes[(cur + 1) % canvas.scenes.size()];
-  scene_draws(canvas.scenes[cur], draws);
-  if (next.target) scene_draws(next, draws);
-  return draws;
 }
 
 // The particle systems a frame draws, with the scene whose target they draw into.
@@ -183,6 +168,8 @@ struct Drawn {
   Particles* particles;
 };
 
+// The particle systems of the frame the canvas has just rendered: the current scene's and, when
+// its target is held (the portal shows it), the next scene's.
 std::vector<Drawn> frame_systems(Canvas& canvas) {
   std::vector<Drawn> systems;
   const size_t cur = canvas.journey.segment;
@@ -216,13 +203,27 @@ void sprites_only(const std::vector<Drawn>& systems, const std::function<void(WG
   gpu::submit(encoder);
 }
 
-void floor_frame(Floor& f, const std::vector<uint32_t>& draws) {
+// The same draws with a bind group per system, made on `pipeline`'s layout from the system's
+// particle buffer and, when the shader reads them, its sprite uniforms.
+std::vector<gpu::BindGroup> system_groups(const gpu::Shader& shader, WGPURenderPipeline pipeline,
+                                          const std::vector<Drawn>& systems, bool uniforms) {
+  std::vector<gpu::BindGroup> groups;
+  gpu::BindGroupLayout layout = gpu::bind_group_layout(pipeline);
+  for (const Drawn& d : systems) {
+    std::vector<gpu::Binding> entries{gpu::Binding::of("particles", d.particles->buffer.get())};
+    if (uniforms) entries.push_back(gpu::Binding::of("uniforms", d.particles->spriteUniforms.buffer.get()));
+    groups.push_back(gpu::create_bind_group(*shader, layout.get(), entries, shader->label));
+  }
+  return groups;
+}
+
+void floor_frame(Floor& f, const std::vector<Drawn>& systems) {
   gpu::CommandEncoder encoder = gpu::create_encoder();
   {
     gpu::RenderPassEncoder pass =
         gpu::begin_render_pass(encoder.get(), {f.target.view.get(), WGPUColor{0.0, 0.0, 0.0, 1.0}},
                                gpu::DepthTarget{f.target.depth->view.get(), 1.0f});
-    for (uint32_t n : draws) gpu::draw_quads(pass.get(), f.pipeline.get(), f.group.get(), n);
+    for (const Drawn& d : systems) gpu::draw_quads(pass.get(), f.pipeline.get(), f.group.get(), d.particles->n);
     wgpuRenderPassEncoderEnd(pass.get());
   }
   gpu::submit(encoder);
@@ -268,54 +269,31 @@ int main(int argc, char** argv) {
     if (!only.empty() && canvas.scenes[i].name != only) continue;
     const double pos = capture::bench_position(canvas.journey, i);
     canvas.render_frames((pos - 2.0) / canvas.journey.total, preroll, PointerScript{}, view);
-    const std::vector<uint32_t> draws = frame_draws(canvas);
+    const std::vector<Drawn> systems = frame_systems(canvas);
     uint64_t instances = 0;
-    for (uint32_t n : draws) instances += n;
+    for (const Drawn& d : systems) instances += d.particles->n;
     const double frame = best_per_frame(frames, runs, [&] { canvas.render(dt, pos, view, true); });
-    const double floor = best_per_frame(frames, runs, [&] { floor_frame(f, draws); });
+    const double floor = best_per_frame(frames, runs, [&] { floor_frame(f, systems); });
     std::printf("%-11s %10llu %9.1f %9.1f %7.2f\n", std::string(canvas.scenes[i].name).c_str(),
                 static_cast<unsigned long long>(instances), floor * 1000.0, frame * 1000.0, frame / floor);
     if (parts) {
-      const std::vector<Drawn> systems = frame_systems(canvas);
-      const double simulate = best_per_frame(frames, runs, [&] { simulate_only(systems); });
-      const double sprites = best_per_frame(frames, runs, [&] {
-        sprites_only(systems, [&](WGPURenderPassEncoder pass, const Drawn& d) {
-          gpu::draw_quads(pass, canvas.shared.sprites.pipeline.get(), d.particles->spriteBindGroup.get(), d.particles->n);
-        });
-      });
-      double vertex = NAN;
-      if (f.vertex) {
-        std::vector<gpu::BindGroup> groups;
-        gpu::BindGroupLayout layout = gpu::bind_group_layout(f.vertex.get());
-        for (const Drawn& d : systems)
-          groups.push_back(gpu::create_bind_group(*f.vertexShader, layout.get(),
-                                                  {gpu::Binding::of("particles", d.particles->buffer.get()),
-                                                   gpu::Binding::of("uniforms", d.particles->spriteUniforms.buffer.get())},
-                                                  "floor-vertex"));
-        vertex = best_per_frame(frames, runs, [&] {
+      // Seconds per frame of the frame's sprite draws through `pipeline`, system k with groups[k].
+      auto draws = [&](WGPURenderPipeline pipeline, const std::vector<gpu::BindGroup>& groups) {
+        return best_per_frame(frames, runs, [&] {
           size_t k = 0;
           sprites_only(systems, [&](WGPURenderPassEncoder pass, const Drawn& d) {
-            gpu::draw_quads(pass, f.vertex.get(), groups[k++].get(), d.particles->n);
+            gpu::draw_quads(pass, pipeline, groups[k++].get(), d.particles->n);
           });
         });
-      }
-      std::vector<gpu::BindGroup> readGroups;
-      gpu::BindGroupLayout readsLayout = gpu::bind_group_layout(f.reads.get());
-      for (const Drawn& d : systems)
-        readGroups.push_back(gpu::create_bind_group(*f.readsShader, readsLayout.get(),
-                                                    {gpu::Binding::of("particles", d.particles->buffer.get())},
-                                                    "floor-reads"));
-      const double reads = best_per_frame(frames, runs, [&] {
-        size_t k = 0;
-        sprites_only(systems, [&](WGPURenderPassEncoder pass, const Drawn& d) {
-          gpu::draw_quads(pass, f.reads.get(), readGroups[k++].get(), d.particles->n);
-        });
-      });
-      const double cull = best_per_frame(frames, runs, [&] {
-        sprites_only(systems, [&](WGPURenderPassEncoder pass, const Drawn& d) {
-          gpu::draw_quads(pass, f.cull.get(), f.cullGroup.get(), d.particles->n);
-        });
-      });
+      };
+      const double simulate = best_per_frame(frames, runs, [&] { simulate_only(systems); });
+      std::vector<gpu::BindGroup> own;
+      for (const Drawn& d : systems) own.push_back(d.particles->spriteBindGroup);
+      const double sprites = draws(canvas.shared.sprites.pipeline.get(), own);
+      const double vertex =
+          f.vertex ? draws(f.vertex.get(), system_groups(f.vertexShader, f.vertex.get(), systems, true)) : NAN;
+      const double reads = draws(f.reads.get(), system_groups(f.readsShader, f.reads.get(), systems, false));
+      const double cull = draws(f.cull.get(), std::vector<gpu::BindGroup>(systems.size(), f.cullGroup));
       std::printf("  simulate %.1f  sprites %.1f  vertex %.1f  reads %.1f  cull %.1f ms\n", simulate * 1000.0,
                   sprites * 1000.0, vertex * 1000.0, reads * 1000.0, cull * 1000.0);
     }
