@@ -113,20 +113,22 @@ struct Floor {
   // The scenes' sprite shader with every sprite sent outside the clip volume after its vertex work.
   gpu::Shader vertexShader;
   gpu::RenderPipeline vertex;
+  gpu::Buffer cullScale;  // 16 zero bytes, the vertex stage's `cullScale`
   gpu::Shader readsShader;
   gpu::RenderPipeline reads;
 };
 
 // The shipped sprite shader, its vertex stage ending with a culled position that still depends on
-// everything it computed (0 x a finite value is 0, and no compiler may drop it).
+// everything it computed: the position is scaled by `cullScale`, zeros read from a buffer at draw
+// time, so no compiler can know the product vanishes and drop the work behind it.
 std::string vertex_only_source() {
   std::string source = gpu::load_shader("particles/sprites.wgsl");
   const size_t vs = source.find("@vertex");
   const std::string last = "\n  return out;\n}";
   const size_t at = vs == std::string::npos ? vs : source.find(last, vs);
   if (at == std::string::npos) return {};
-  source.insert(at, "\n  out.position = vec4f(2.0, 2.0, 2.0, 1.0) + 0.0 * out.position;");
-  return source;
+  source.insert(at, "\n  out.position = vec4f(2.0, 2.0, 2.0, 1.0) + cullScale * out.position;");
+  return source + "\n@group(0) @binding(2) var<uniform> cullScale: vec4f;\n";
 }
 
 // A pipeline drawing quads as the scenes' sprites do: into rgba16float, added, depth-tested.
@@ -158,6 +160,9 @@ Floor create_floor(uint32_t width, uint32_t height) {
   if (!vertex.empty()) {
     f.vertexShader = gpu::compile_shader("floor-vertex", vertex);
     f.vertex = sprite_pipeline(f.vertexShader);
+    f.cullScale = gpu::create_buffer("floor-cull-scale", 16, WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+    const float zeros[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    gpu::write_buffer(f.cullScale.get(), 0, zeros, sizeof zeros);
   }
   return f;
 }
@@ -204,14 +209,16 @@ void sprites_only(const std::vector<Drawn>& systems, const std::function<void(WG
 }
 
 // The same draws with a bind group per system, made on `pipeline`'s layout from the system's
-// particle buffer and, when the shader reads them, its sprite uniforms.
+// particle buffer and, when the shader reads them, its sprite uniforms and the cull scale.
 std::vector<gpu::BindGroup> system_groups(const gpu::Shader& shader, WGPURenderPipeline pipeline,
-                                          const std::vector<Drawn>& systems, bool uniforms) {
+                                          const std::vector<Drawn>& systems, bool uniforms,
+                                          WGPUBuffer cullScale = nullptr) {
   std::vector<gpu::BindGroup> groups;
   gpu::BindGroupLayout layout = gpu::bind_group_layout(pipeline);
   for (const Drawn& d : systems) {
     std::vector<gpu::Binding> entries{gpu::Binding::of("particles", d.particles->buffer.get())};
     if (uniforms) entries.push_back(gpu::Binding::of("uniforms", d.particles->spriteUniforms.buffer.get()));
+    if (cullScale) entries.push_back(gpu::Binding::of("cullScale", cullScale));
     groups.push_back(gpu::create_bind_group(*shader, layout.get(), entries, shader->label));
   }
   return groups;
@@ -291,7 +298,8 @@ int main(int argc, char** argv) {
       for (const Drawn& d : systems) own.push_back(d.particles->spriteBindGroup);
       const double sprites = draws(canvas.shared.sprites.pipeline.get(), own);
       const double vertex =
-          f.vertex ? draws(f.vertex.get(), system_groups(f.vertexShader, f.vertex.get(), systems, true)) : NAN;
+          f.vertex ? draws(f.vertex.get(), system_groups(f.vertexShader, f.vertex.get(), systems, true, f.cullScale.get()))
+                   : NAN;
       const double reads = draws(f.reads.get(), system_groups(f.readsShader, f.reads.get(), systems, false));
       const double cull = draws(f.cull.get(), std::vector<gpu::BindGroup>(systems.size(), f.cullGroup));
       std::printf("  simulate %.1f  sprites %.1f  vertex %.1f  reads %.1f  cull %.1f ms\n", simulate * 1000.0,
