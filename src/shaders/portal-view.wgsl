@@ -3,7 +3,8 @@
 // tNext shows at the same screen position. The opening is a rounded rectangle, or an arch with
 // a round top when uRound is 1; outside it nothing is drawn (and no depth is written), and a rim
 // of the next scene's glow uGlow lines its edge, brighter with the music's envelope and while
-// the portal is still closing in (uOpen small).
+// the portal is still closing in (uOpen small). The opening writes alpha 0 where the rest of the
+// scene's image holds 1: the final grade grades what it marks as the next scene is graded.
 struct Uniforms {
   projectionMatrix: mat4x4f,
   viewMatrix: mat4x4f,
@@ -70,5 +71,5 @@ fn fs(input: VertexOut) -> @location(0) vec4f {
   let rim = exp(d / rimWidth);
   let shimmer = 0.85 + 0.15 * sin(u.uTime * 2.1 + input.local.y * 5.0);
   let glow = u.uGlow.rgb * rim * shimmer * (0.6 + 1.5 * u.uEnvelope + 1.2 * (1.0 - u.uOpen));
-  return vec4f(next * (1.0 - 0.5 * rim) + glow, 1.0);
+  return vec4f(next * (1.0 - 0.5 * rim) + glow, 0.0);
 }

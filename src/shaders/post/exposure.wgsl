@@ -1,12 +1,15 @@
 // Exposure metering: the log-average luminance of the scene (the "key" measure of Reinhard et
 // al., "Photographic Tone Reproduction for Digital Images", 2002) over a 16 x 16 grid of taps
 // weighted toward the centre, eased toward the previous frame's value by uAdaptation in the
-// log domain. Writes one texel: r = log-average luminance, g = its linear value. A frame whose
-// metered value is not finite keeps the previous value, so one bad frame cannot stick.
+// log domain. The grid covers the rectangle uRect of the image (texture coordinates, min xy, max
+// zw): the whole frame, or the part of the next scene's image that its portal shows. Writes one
+// texel: r = log-average luminance, g = its linear value. A frame whose metered value is not
+// finite keeps the previous value, so one bad frame cannot stick.
 #include "common.wgsl"
 
 struct Uniforms {
   uAdaptation: f32,
+  uRect: vec4f,
 }
 
 @group(0) @binding(0) var sceneSampler: sampler;
@@ -27,9 +30,10 @@ fn fs(input: VertexOut) -> @location(0) vec4f {
   var total = 0.0;
   for (var j = 0; j < GRID; j++) {
     for (var i = 0; i < GRID; i++) {
-      let uv = (vec2f(f32(i), f32(j)) + 0.5) / f32(GRID);
+      let cell = (vec2f(f32(i), f32(j)) + 0.5) / f32(GRID);
+      let uv = mix(uniforms.uRect.xy, uniforms.uRect.zw, cell);
       let c = textureSampleLevel(tScene, sceneSampler, uv, 0.0).rgb;
-      let d = uv - 0.5;
+      let d = cell - 0.5;
       let w = 1.0 - 1.2 * dot(d, d);
       sum += w * log(luminance(max(c, vec3f(0.0))) + 1e-3);
       total += w;

@@ -8,7 +8,9 @@
 // 13) with four taps in place of many and an angular beam pattern; exposure: the key uKey over the
 // adapted log-average luminance, kept within [uMinimum, uMaximum] (Reinhard et al., "Photographic
 // Tone Reproduction for Digital Images", 2002), times uExposure, with a high key easing the haze
-// toward black; the ACES filmic curve as fitted by Narkowicz ("ACES Filmic Tone Mapping Curve",
+// toward black (what the scene's image marks as seen through its portal, alpha 0, takes the next
+// scene's key uNextKey over the next scene's own metered average, so it looks as it will on
+// arrival); the ACES filmic curve as fitted by Narkowicz ("ACES Filmic Tone Mapping Curve",
 // 2015); vignette; sRGB encoding; film grain; and the fade.
 #include "common.wgsl"
 
@@ -36,6 +38,7 @@ struct Uniforms {
   uTime: f32,
   uVignette: f32,
   uWarp: f32,
+  uNextKey: f32,
 }
 
 @group(0) @binding(0) var sceneSampler: sampler;
@@ -46,6 +49,7 @@ struct Uniforms {
 @group(0) @binding(5) var tExposure: texture_2d<f32>;
 @group(0) @binding(6) var tScene: texture_2d<f32>;
 @group(0) @binding(7) var tVelocity: texture_2d<f32>;
+@group(0) @binding(8) var tNextExposure: texture_2d<f32>;
 
 fn tex(t: texture_2d<f32>, uv: vec2f) -> vec4f {
   return textureSampleLevel(t, sceneSampler, uv, 0.0);
@@ -65,6 +69,27 @@ fn srgb(c: vec3f) -> vec3f {
   let low = c * 12.92;
   let high = 1.055 * pow(max(c, vec3f(0.0)), vec3f(1.0 / 2.4)) - 0.055;
   return select(high, low, c <= vec3f(0.0031308));
+}
+
+// The exposure's gain: the key over the metered average, within [uMinimum, uMaximum].
+fn gain_of(key: f32, average: f32) -> f32 {
+  let u = uniforms;
+  return clamp(key / max(average, 1e-4), u.uMinimum, u.uMaximum) * u.uExposure;
+}
+
+// Exposure of linear light for a key over a metered average: a high key (the brightest stops)
+// lifts the light of the scene, not its veil: the haze at and below a share of the metered
+// average is eased down toward black before the gain; then the ACES curve.
+fn expose(color: vec3f, key: f32, average: f32, highlight: f32) -> vec3f {
+  let gain = gain_of(key, average);
+  let high = smoothstep(0.25, 0.6, key);
+  var c = color;
+  if (high > 0.0) {
+    let veil = max(average * 1.3 * high, 1e-6);
+    let positive = max(c, vec3f(0.0));
+    c = positive - veil * (1.0 - exp(-positive / veil));
+  }
+  return aces(c * gain + highlight);
 }
 
 struct Surface {
@@ -110,7 +135,7 @@ fn fs(input: VertexOut) -> @location(0) vec4f {
   uv += surface.offset;
 
   let average = textureLoad(tExposure, vec2i(0, 0), 0).g;
-  let gain = clamp(u.uKey / max(average, 1e-4), u.uMinimum, u.uMaximum) * u.uExposure;
+  let gain = gain_of(u.uKey, average);
 
   // The lens splits the colours by the square of the distance from the centre (corners 1), so
   // the middle of the frame stays one colour, and a little more around the brightest highlights,
@@ -147,15 +172,14 @@ fn fs(input: VertexOut) -> @location(0) vec4f {
     color += (rays * (0.12 * beams) + glow) * u.uShafts.z;
   }
 
-  // A high key (the brightest stops) lifts the light of the scene, not its veil: the haze at and
-  // below a share of the metered average is eased down toward black before the gain.
-  let high = smoothstep(0.25, 0.6, u.uKey);
-  if (high > 0.0) {
-    let veil = max(average * 1.3 * high, 1e-6);
-    let c = max(color, vec3f(0.0));
-    color = c - veil * (1.0 - exp(-c / veil));
+  // The next scene, where the portal shows it, is exposed as it is once one has arrived there.
+  let seen = 1.0 - clamp(centre.a, 0.0, 1.0);
+  var exposed = expose(color, u.uKey, average, surface.highlight);
+  if (seen > 0.0) {
+    let nextAverage = textureLoad(tNextExposure, vec2i(0, 0), 0).g;
+    exposed = mix(exposed, expose(color, u.uNextKey, nextAverage, surface.highlight), seen);
   }
-  color = aces(color * gain + surface.highlight);
+  color = exposed;
 
   let v = centred * 2.0;
   color *= 1.0 - u.uVignette * smoothstep(0.45, 1.6, length(v));

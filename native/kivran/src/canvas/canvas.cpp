@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "canvas/canvas_plan.h"
+#include "canvas/composite_plan.h"
 #include "canvas/kivran/catalogue.h"
 #include "canvas/portal.h"
 #include "gpu/gpu.h"
@@ -194,6 +195,7 @@ void Canvas::render(double dt, double target, WGPUTextureView view, bool snap) {
   gpu::CommandEncoder encoder = gpu::create_encoder();
 
   // 12. The next scene, clipped to the portal's opening, before the current one samples it.
+  std::optional<std::array<double, 4>> nextClip;
   if (nextVisible) {
     view_uniforms(following.zOffset);
     SceneView v;
@@ -202,6 +204,7 @@ void Canvas::render(double dt, double target, WGPUTextureView view, bool snap) {
       double hw = current.portal->open * shape.slope + shape.base;
       v.clip = canvas::portal_clip(basis, current.portal->anchor, hw, shape.height);
     }
+    nextClip = v.clip;
     v.eye = journey.eye;
     following.update(frame, v, viewSet, shared);
     following.render(encoder.get(), camera, shared);
@@ -255,6 +258,11 @@ void Canvas::render(double dt, double target, WGPUTextureView view, bool snap) {
     input.clock = clock;
     input.boundary = canvas::boundary(pos, base, L);
     input.capture = capture;
+    if (v.nextTarget) {
+      input.nextTarget = v.nextTarget;
+      input.nextKey = following.key;
+      if (nextClip) input.nextRect = clip_texture_rect(*nextClip);
+    }
     composite.render(encoder.get(), view, windowSize, input);
   }
 

@@ -48,6 +48,11 @@ struct CompositeInput {
   double clock = 0.0;
   double boundary = 0.0;
   bool capture = false;
+  // The next scene's image while the current scene's portal shows it (else none), its key and
+  // the part of it the portal shows (texture coordinates: min u, min v, max u, max v).
+  const gpu::RenderTarget* nextTarget = nullptr;
+  double nextKey = 1.0;
+  std::array<double, 4> nextRect{0.0, 0.0, 1.0, 1.0};
 };
 
 enum class PointerMode { None, Sweep, SweepClick };

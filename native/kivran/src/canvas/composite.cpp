@@ -20,7 +20,11 @@ Composite Composite::create(WGPUTextureFormat format) {
   const gpu::SharedProgram exposure = gpu::load_pipeline("post/exposure.wgsl", HDR, gpu::Blend::None);
   const gpu::SharedProgram grade = gpu::load_pipeline("post/final.wgsl", format, gpu::Blend::None);
   c.exposurePass = gpu::Pass::create(exposure, "exposure");
-  for (int i = 0; i < 2; ++i) c.exposureTargets[i] = gpu::RenderTarget::create(1, 1, HDR, "exposure-" + std::to_string(i));
+  c.nextExposurePass = gpu::Pass::create(exposure, "next-exposure");
+  for (int i = 0; i < 2; ++i) {
+    c.exposureTargets[i] = gpu::RenderTarget::create(1, 1, HDR, "exposure-" + std::to_string(i));
+    c.nextExposureTargets[i] = gpu::RenderTarget::create(1, 1, HDR, "next-exposure-" + std::to_string(i));
+  }
   c.finalPass = gpu::Pass::create(grade, "final");
   c.sampler = gpu::create_sampler("composite");
   c.bloomDownShader = gpu::load_pipeline("post/bloom-down.wgsl", HDR, gpu::Blend::None);
@@ -91,7 +95,8 @@ void fill_final_uniforms(gpu::UniformSet& set, const CompositeInput& in, std::ar
       .vec4("uShafts", in.light[0], in.light[1], in.shafts * (1.0 + 0.5 * env), 0.0)
       .scalar("uTime", in.clock)
       .scalar("uVignette", s.vignette)
-      .scalar("uWarp", motion * b);
+      .scalar("uWarp", motion * b)
+      .scalar("uNextKey", s.key_scale * (in.nextTarget ? in.nextKey : in.key));
 }
 
 void Composite::render(WGPUCommandEncoder encoder, WGPUTextureView view, std::array<uint32_t, 2> window,
@@ -107,12 +112,27 @@ void Composite::render(WGPUCommandEncoder encoder, WGPUTextureView view, std::ar
   const gpu::RenderTarget& scene = *input.sceneTarget;
   const Fluid& fluid = *input.fluid;
 
-  exposurePass.rebind({gpu::Binding::of("sceneSampler", sampler.get()),
-                       gpu::Binding::of("tPrevious", exposureTargets[turn.read].view.get()),
-                       gpu::Binding::of("tScene", scene.view.get())});
-  exposurePass.render(encoder, exposureTargets[turn.write].view.get(),
-                      passUniforms.clear().scalar("uAdaptation", exposure_adaptation(input.dt, first, input.capture)),
-                      true);
+  // Meters `image` within `rect` into targets[turn.write], eased from targets[turn.read].
+  auto meter = [&](gpu::Pass& pass, const std::array<gpu::RenderTarget, 2>& targets, const gpu::RenderTarget& image,
+                   const std::array<double, 4>& rect, bool fresh) {
+    pass.rebind({gpu::Binding::of("sceneSampler", sampler.get()),
+                 gpu::Binding::of("tPrevious", targets[turn.read].view.get()),
+                 gpu::Binding::of("tScene", image.view.get())});
+    pass.render(encoder, targets[turn.write].view.get(),
+                passUniforms.clear()
+                    .scalar("uAdaptation", exposure_adaptation(input.dt, fresh, input.capture))
+                    .vec4("uRect", rect[0], rect[1], rect[2], rect[3]),
+                true);
+  };
+  meter(exposurePass, exposureTargets, scene, {0.0, 0.0, 1.0, 1.0}, first);
+  // The next scene seen through the portal is exposed by its own metering, begun afresh each
+  // time the portal starts showing it.
+  const gpu::RenderTarget* nextExposure = &exposureTargets[turn.write];
+  if (input.nextTarget) {
+    meter(nextExposurePass, nextExposureTargets, *input.nextTarget, input.nextRect, !nextMetered);
+    nextExposure = &nextExposureTargets[turn.write];
+  }
+  nextMetered = input.nextTarget != nullptr;
 
   bloomDown[0].rebind({gpu::Binding::of("bloomSampler", sampler.get()), gpu::Binding::of("tSource", scene.view.get())});
   for (size_t i = 0; i < bloomChain.size(); ++i) {
@@ -135,6 +155,7 @@ void Composite::render(WGPUCommandEncoder encoder, WGPUTextureView view, std::ar
                     gpu::Binding::of("tDisplacement", fluid.displacement().view.get()),
                     gpu::Binding::of("tDye", fluid.dye().view.get()),
                     gpu::Binding::of("tExposure", exposureTargets[turn.write].view.get()),
+                    gpu::Binding::of("tNextExposure", nextExposure->view.get()),
                     gpu::Binding::of("tScene", scene.view.get()),
                     gpu::Binding::of("tVelocity", fluid.velocity().view.get())});
   fill_final_uniforms(passUniforms, input, window, fluid.texel, s);

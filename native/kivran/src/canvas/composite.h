@@ -17,6 +17,10 @@ struct Composite {
   std::vector<gpu::Pass> bloomUp;    // "bloom-up-{i}", one fewer than the levels
   gpu::Pass exposurePass;            // "exposure"
   std::array<gpu::RenderTarget, 2> exposureTargets;  // "exposure-0", "exposure-1", 1 x 1
+  // The same metering of the next scene's image where the portal shows it, while it does.
+  gpu::Pass nextExposurePass;                            // "next-exposure"
+  std::array<gpu::RenderTarget, 2> nextExposureTargets;  // "next-exposure-0", "next-exposure-1"
+  bool nextMetered = false;                              // the next scene was metered last frame
   gpu::Pass finalPass;                               // "final"
   std::vector<gpu::RenderTarget> bloomChain;         // "bloom-{i}"
   gpu::Sampler sampler;                              // "composite"

@@ -39,3 +39,10 @@ std::array<double, 4> light_direction(double degrees) {
   const double n = std::sqrt(x * x + y * y + z * z);
   return {x / n, y / n, z / n, 0.0};
 }
+
+std::array<double, 4> clip_texture_rect(const std::array<double, 4>& clip) {
+  for (double c : clip)
+    if (std::isnan(c)) return {0.0, 0.0, 1.0, 1.0};
+  auto at = [](double t) { return std::clamp(t, 0.0, 1.0); };
+  return {at((clip[0] + 1.0) * 0.5), at((1.0 - clip[3]) * 0.5), at((clip[2] + 1.0) * 0.5), at((1.0 - clip[1]) * 0.5)};
+}

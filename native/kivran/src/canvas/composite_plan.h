@@ -19,5 +19,9 @@ ExposureTurn exposure_turn(uint64_t frame);
 // Blend factor toward the newly metered exposure: 1 takes it at once (first frame, capture).
 float exposure_adaptation(double dt, bool first, bool capture);
 
+// The texture-coordinate rectangle (min u, min v, max u, max v; v downward) of a clip rectangle
+// in device coordinates (min x, min y, max x, max y), kept within the image.
+std::array<double, 4> clip_texture_rect(const std::array<double, 4>& clip);
+
 // Unit direction toward the light for the surface shading, from an angle in degrees.
 std::array<double, 4> light_direction(double degrees);

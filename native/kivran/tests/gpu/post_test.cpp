@@ -287,3 +287,71 @@ TEST(CompositeGpu, DyeSurfaceBendsAndShadesTheSceneAlongTheStroke) {
     for (uint32_t x = 250; x < 320; ++x) far = std::max(far, std::abs(surface.brightness(x, y) - flat.brightness(x, y)));
   EXPECT_LE(far, 6);
 }
+
+// A scene image of one colour with a band of another over the middle half of its columns, whose
+// alpha marks it (0) as the next scene seen through the portal, or not (1).
+const char* kBanded = R"(
+struct Uniforms { outer: vec4f, inner: vec4f }
+@group(0) @binding(0) var<uniform> uniforms: Uniforms;
+struct VertexOut { @builtin(position) position: vec4f, @location(0) uv: vec2f }
+@vertex fn vs(@location(0) position: vec3f, @location(1) uv: vec2f) -> VertexOut {
+  return VertexOut(vec4f(position, 1.0), uv);
+}
+@fragment fn fs(in: VertexOut) -> @location(0) vec4f {
+  let inside = in.uv.x >= 0.25 && in.uv.x < 0.75;
+  return select(uniforms.outer, uniforms.inner, inside);
+}
+)";
+
+gpu::RenderTarget banded_scene(uint32_t w, uint32_t h, std::array<double, 4> outer, std::array<double, 4> inner) {
+  gpu::RenderTarget scene = gpu::RenderTarget::create(w, h, WGPUTextureFormat_RGBA16Float, "banded-scene");
+  gpu::Pass pass = gpu::Pass::create(test::fullscreen_program("banded", kBanded, WGPUTextureFormat_RGBA16Float), "banded");
+  pass.rebind({});
+  gpu::CommandEncoder encoder = gpu::create_encoder();
+  pass.render(encoder.get(), scene.view.get(),
+              gpu::UniformSet()
+                  .vec4("outer", outer[0], outer[1], outer[2], outer[3])
+                  .vec4("inner", inner[0], inner[1], inner[2], inner[3]),
+              true);
+  gpu::submit(encoder);
+  return scene;
+}
+
+// What a portal shows of the next scene is graded as that scene is once one has arrived: the
+// middle of a dark frame whose portal band shows a meadow of the next scene's colour equals the
+// middle of the next scene's own frame, for portals between low and high keys both ways.
+TEST(CompositeGpu, PortalShowsTheNextSceneAsOnArrival) {
+  GpuErrors errors;
+  CompositeRig rig;
+  struct Case {
+    const char* portal;
+    double key, nextKey;
+    std::array<double, 4> next;  // the next scene's colour
+  } cases[] = {
+      {"Borders to Dandelions", 1.5, 10.0, {0.32, 0.3, 0.26, 1.0}},
+      {"Dandelions to Cave", 10.0, 1.0, {0.01, 0.02, 0.05, 1.0}},
+      {"Cave to Blooms", 1.0, 1.6, {0.2, 0.1, 0.16, 1.0}},
+      {"Tunnel to Borders", 2.4, 1.5, {0.12, 0.05, 0.1, 1.0}},
+  };
+  rig.input.capture = true;  // each frame takes its own exposure
+  rig.input.motion = 0.0;    // no lens split
+  for (const Case& c : cases) {
+    const std::array<double, 4> seen{c.next[0], c.next[1], c.next[2], 0.0};
+    const std::array<double, 4> here = c.key > c.nextKey ? std::array<double, 4>{0.4, 0.4, 0.35, 1.0}
+                                                         : std::array<double, 4>{0.004, 0.004, 0.01, 1.0};
+    const gpu::RenderTarget next = banded_scene(rig.w, rig.h, c.next, c.next);
+    const gpu::RenderTarget current = banded_scene(rig.w, rig.h, here, seen);
+    rig.input.sceneTarget = &next;
+    rig.input.key = c.nextKey;
+    rig.input.nextTarget = nullptr;
+    const Image arrived = rig.render();
+    rig.input.sceneTarget = &current;
+    rig.input.key = c.key;
+    rig.input.nextTarget = &next;
+    rig.input.nextKey = c.nextKey;
+    rig.input.nextRect = {0.25, 0.0, 0.75, 1.0};
+    const Image portal = rig.render();
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(portal.at(rig.w / 2, rig.h / 2)[k], arrived.at(rig.w / 2, rig.h / 2)[k], 3) << c.portal << " channel " << k;
+  }
+}

@@ -28,7 +28,7 @@ TEST(FinalUniforms, PushOrderAndDefaults) {
                                              "uLight", "uRefraction", "uRipple", "uShading", "uShininess",
                                              "uSpecular", "uSurface", "uExposure", "uFade", "uGrain", "uKey",
                                              "uMaximum", "uMinimum", "uOnset", "uShafts", "uTime", "uVignette",
-                                             "uWarp"}));
+                                             "uWarp", "uNextKey"}));
   EXPECT_EQ(value(set, "resolution"), (std::vector<float>{1512.0f, 945.0f}));
   EXPECT_EQ(value(set, "uFluidTexel"), (std::vector<float>{float(1.0 / 410), float(1.0 / 256)}));
   const auto light = value(set, "uLight");
@@ -47,6 +47,22 @@ TEST(FinalUniforms, PushOrderAndDefaults) {
   EXPECT_EQ(scalar(set, "uWarp"), 0.0f);
   EXPECT_EQ(value(set, "uShafts"), (std::vector<float>{0.25f, 0.75f, 0.4f, 0.0f}));
   EXPECT_EQ(scalar(set, "uTime"), 12.0f);
+}
+
+// The key of what the portal shows: the next scene's while it shows one, else the frame's own.
+TEST(FinalUniforms, NextKeyIsTheShownScenes) {
+  const gpu::RenderTarget shown;
+  struct Case {
+    const gpu::RenderTarget* next;
+    float want;
+  } cases[] = {{nullptr, 0.105f}, {&shown, 0.7f}};
+  for (const Case& c : cases) {
+    CompositeInput in;
+    in.key = 1.5;
+    in.nextKey = 10.0;
+    in.nextTarget = c.next;
+    EXPECT_FLOAT_EQ(scalar(final_uniforms(in, {2, 2}, {1, 1}, Settings{}), "uNextKey"), c.want) << (c.next != nullptr);
+  }
 }
 
 TEST(FinalUniforms, SurfaceTermsNeedFluidAndDye) {

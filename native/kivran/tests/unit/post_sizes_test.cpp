@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,23 @@ TEST(FinalGrade, LightDirectionIsNormalised) {
   EXPECT_NEAR(l[1], -0.524408, 1e-6);
   EXPECT_NEAR(l[2], 0.768221, 1e-6);
   EXPECT_EQ(l[3], 0.0);
+}
+
+// The part of the next scene's image its portal shows, for the portal's metering: device
+// coordinates (y up) to texture coordinates (v down), kept within the image; no clip at all when
+// a coordinate is not a number.
+TEST(Exposure, PortalClipToTextureRect) {
+  struct Case {
+    std::array<double, 4> clip, want;
+  } cases[] = {
+      {{-1, -1, 1, 1}, {0, 0, 1, 1}},
+      {{0, -1, 1, 1}, {0.5, 0, 1, 1}},
+      {{-1, 0, 1, 1}, {0, 0, 1, 0.5}},
+      {{-0.5, -0.25, 0.5, 0.75}, {0.25, 0.125, 0.75, 0.625}},
+      {{-3, -2, 2.5, 4}, {0, 0, 1, 1}},
+      {{-0.5, std::nan(""), 0.5, 0.5}, {0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(clip_texture_rect(c.clip), c.want) << c.clip[0] << " " << c.clip[1];
 }
 
 TEST(FluidGrid, EachSideIsClampedToTheDeviceLimit) {
