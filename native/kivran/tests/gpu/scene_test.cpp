@@ -2,6 +2,7 @@
 // the scene lifecycle and a small two-layer scene with a portal rendered and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -339,6 +340,14 @@ TEST(Scene, RendersSoftParticlesUnderASkyThroughAClip) {
   }
   EXPECT_TRUE(s.portal->active);
   EXPECT_TRUE(s.portal->particles.visible);
+  // The opening marks what it shows of the next scene with alpha 0, for the final grade to expose
+  // it as that scene; the rest of the image keeps alpha 1.
+  const std::vector<uint8_t> alpha = test::read_alpha(s.target->view.get(), kW, kH);
+  ASSERT_EQ(alpha.size(), size_t(kW) * kH);
+  const size_t marked = size_t(std::count(alpha.begin(), alpha.end(), uint8_t(0)));
+  EXPECT_GT(marked, 0u) << "the opening is marked";
+  EXPECT_LT(marked, alpha.size() / 2) << "only the opening is marked";
+  EXPECT_EQ(alpha[0], 255) << "the corner is the scene's own";
   std::vector<uint8_t> image = f.read(s, 6.0);
   ASSERT_EQ(image.size(), size_t(kW) * kH * 4);
   fs::create_directories("test-images");
