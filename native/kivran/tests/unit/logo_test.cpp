@@ -7,8 +7,8 @@ using namespace ui;
 
 namespace {
 RgbaImage image(uint32_t w, uint32_t h, std::array<uint8_t, 4> fill = {0, 0, 0, 0}) {
-  RgbaImage img{w, h, {}};
-  for (uint32_t i = 0; i < w * h; i++) img.pixels.insert(img.pixels.end(), fill.begin(), fill.end());
+  RgbaImage img{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4)};
+  for (size_t i = 0; i < img.pixels.size(); i++) img.pixels[i] = fill[i % 4];
   return img;
 }
 void set(RgbaImage& img, uint32_t x, uint32_t y, std::array<uint8_t, 4> v) {
