@@ -145,8 +145,7 @@ TEST(LoadTrack, MpegInsideRiffDecodes) {
 TEST(LoadTrack, TruncatedFileKeepsWhatDecodes) {
   test::TempDir dir;
   fs::path cut = dir.path / "cut.mp3";
-  std::ifstream in(fixture("stereo-44k.mp3"), std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = file_text(fixture("stereo-44k.mp3"));
   std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2 + 37);
   auto whole = load_track(fixture("stereo-44k.mp3"));
   auto half = load_track(cut);
