@@ -86,7 +86,10 @@ std::variant<Track, std::string> load_track(const std::filesystem::path& path) {
 
   File in;
   in.file = platform::open_file(path, "rb");
-  if (!in.file) return "Couldn't open '" + shown + "': " + os_error_text(errno) + ".";
+  if (!in.file) {
+    const int error = errno;
+    return "Couldn't open '" + shown + "': " + os_error_text(error) + ".";
+  }
   constexpr size_t BLOCK = 65536;
   std::setvbuf(in.file, nullptr, _IONBF, 0);  // the decoder's feed is the buffer
 
@@ -148,7 +151,7 @@ std::variant<Track, std::string> load_track(const std::filesystem::path& path) {
       if (channels <= 0 || encoding != MPG123_ENC_FLOAT_32) continue;
       const float* decoded = reinterpret_cast<const float*>(audio);
       size_t frames = bytes / (sizeof(float) * size_t(channels));
-      // MPEG audio decodes into -1 ... 1; louder (or NaN) samples are other data read as frames.
+      // Samples past -1 ... 1 (or NaN) are taken for other data read as frames: refused, not mixed.
       for (size_t i = 0; i < frames * size_t(channels); i++)
         if (!(std::fabs(decoded[i]) <= 1.0f)) return cant_decode;
       append_frames(out, decoded, frames, channels);
