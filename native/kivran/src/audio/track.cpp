@@ -3,11 +3,16 @@
 
 #include <mpg123.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 
 #include "platform/platform.h"
+#include "util/os_error.h"
 
 TrackCell::~TrackCell() { delete slot_.load(std::memory_order_acquire); }
 
@@ -34,6 +39,28 @@ struct File {
   }
 };
 
+// False for a RIFF/WAVE file (its first bytes in `data`) whose format chunk names anything but
+// MPEG audio: the decoder skips RIFF headers by itself and would read PCM samples as MPEG frames.
+bool mpeg_or_not_riff(const unsigned char* data, size_t size) {
+  if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return true;
+  auto le = [&](size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--) v = (v << 8) | data[at + size_t(i)];
+    return v;
+  };
+  for (size_t at = 12; at + 8 <= size;) {
+    const uint64_t length = le(at + 4, 4);
+    if (std::memcmp(data + at, "fmt ", 4) == 0) {
+      if (length < 2 || at + 10 > size) return false;
+      const uint32_t tag = le(at + 8, 2);
+      return tag == 0x0050 || tag == 0x0055;  // MPEG layer 1/2, MPEG layer 3
+    }
+    if (length > size) break;
+    at += 8 + size_t(length) + size_t(length & 1);
+  }
+  return true;  // no format chunk in the first block: left to the decoder and the checks below
+}
+
 // Folds one decoded buffer into the stereo output: mono is doubled, channels past two dropped.
 void append_frames(std::vector<float>& out, const float* data, size_t frames, int channels) {
   for (size_t f = 0; f < frames; f++) {
@@ -59,7 +86,10 @@ std::variant<Track, std::string> load_track(const std::filesystem::path& path) {
 
   File in;
   in.file = platform::open_file(path, "rb");
-  if (!in.file) return cant_decode;
+  if (!in.file) {
+    const int error = errno;
+    return "Couldn't open '" + shown + "': " + os_error_text(error) + ".";
+  }
   constexpr size_t BLOCK = 65536;
   std::setvbuf(in.file, nullptr, _IONBF, 0);  // the decoder's feed is the buffer
 
@@ -81,13 +111,15 @@ std::variant<Track, std::string> load_track(const std::filesystem::path& path) {
 
   long rate = 0;
   int channels = 0, encoding = 0;
-  double running_rate = 0.0;
   std::vector<float> out;
   std::vector<unsigned char> block(BLOCK);
   bool decoding = true;
+  bool first_block = true;
   while (decoding) {
     size_t n = std::fread(block.data(), 1, BLOCK, in.file);
     if (n == 0) break;  // the end of the file, or a read error: keep what was decoded
+    if (first_block && !mpeg_or_not_riff(block.data(), n)) return cant_decode;
+    first_block = false;
     if (mpg123_feed(mh, block.data(), n) != MPG123_OK) break;
     for (;;) {
       off_t frame_number = 0;
@@ -95,10 +127,19 @@ std::variant<Track, std::string> load_track(const std::filesystem::path& path) {
       size_t bytes = 0;
       int ret = mpg123_decode_frame(mh, &frame_number, &audio, &bytes);
       if (ret == MPG123_NEW_FORMAT) {
-        if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK) {
+        long new_rate = 0;
+        int new_channels = 0, new_encoding = 0;
+        if (mpg123_getformat(mh, &new_rate, &new_channels, &new_encoding) != MPG123_OK) {
           decoding = false;
           break;
         }
+        // One rate for the whole track: a format change part-way would play partly at the wrong
+        // speed (and is what junk read as frames looks like).
+        if (!out.empty() && (new_rate != rate || new_channels != channels || new_encoding != encoding))
+          return cant_decode;
+        rate = new_rate;
+        channels = new_channels;
+        encoding = new_encoding;
         continue;
       }
       if (ret == MPG123_NEED_MORE) break;
@@ -107,18 +148,21 @@ std::variant<Track, std::string> load_track(const std::filesystem::path& path) {
         break;
       }
       if (bytes == 0 || audio == nullptr) continue;
-      running_rate = double(rate);
       if (channels <= 0 || encoding != MPG123_ENC_FLOAT_32) continue;
+      const float* decoded = reinterpret_cast<const float*>(audio);
       size_t frames = bytes / (sizeof(float) * size_t(channels));
-      append_frames(out, reinterpret_cast<const float*>(audio), frames, channels);
+      // Samples past -1 ... 1 (or NaN) are taken for other data read as frames: refused, not mixed.
+      for (size_t i = 0; i < frames * size_t(channels); i++)
+        if (!(std::fabs(decoded[i]) <= 1.0f)) return cant_decode;
+      append_frames(out, decoded, frames, channels);
     }
   }
   size_t frames = out.size() / 2;
-  if (frames == 0 || running_rate == 0.0) return cant_decode;
+  if (frames == 0 || rate <= 0) return cant_decode;
   Track track;
   track.samples = std::move(out);
   track.frames = frames;
-  track.sample_rate = running_rate;
+  track.sample_rate = double(rate);
   return track;
 }
 

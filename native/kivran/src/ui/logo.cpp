@@ -41,4 +41,10 @@ std::vector<RgbaImage> logo_mip_chain(const RgbaImage& image) {
   return levels;
 }
 
+std::vector<RgbaImage> logo_levels(const std::optional<RgbaImage>& image, uint32_t max_side) {
+  if (image && image->width > 0 && image->height > 0 && image->width <= max_side && image->height <= max_side)
+    return logo_mip_chain(*image);
+  return {RgbaImage{1, 1, {0, 0, 0, 0}}};
+}
+
 }  // namespace ui

@@ -13,6 +13,7 @@
 #include "ui/color.h"
 #include "ui/font.h"
 #include "ui/metrics.h"
+#include "util/png.h"
 
 namespace ui {
 
@@ -78,6 +79,9 @@ struct Overlay {
   void render(WGPUCommandEncoder encoder, WGPUTextureView target);
   // Rebuilds the bind group "overlay" from the uniforms, sampler, atlas view and logo view.
   void rebind();
+  // Makes the logo texture from a decoded image (none: unreadable) with its mipmaps; the 1 x 1
+  // transparent fallback when there is no image or a side exceeds the GPU's texture limit.
+  void set_logo(const std::optional<RgbaImage>& image);
 
   double advance(uint32_t font, char32_t c) const { return advance_of(atlas, font, c); }
   float kerning(uint32_t font, std::optional<char32_t> previous, char32_t c) const {

@@ -121,23 +121,22 @@ Overlay Overlay::create(WGPUTextureFormat format) {
   overlay.sampler = overlay_sampler();
   overlay.uniforms = gpu::UniformBuffer::create(overlay.shader, "overlay");
 
-  std::optional<RgbaImage> image = load_png(resource("olvaten.png"));
-  if (image && image->width > 0 && image->height > 0) {
-    std::vector<RgbaImage> levels = logo_mip_chain(*image);
-    overlay.logo = logo_texture(image->width, image->height, static_cast<uint32_t>(levels.size()));
-    for (uint32_t i = 0; i < levels.size(); i++) write_level(overlay.logo.get(), i, levels[i]);
-    overlay.logo_width = image->width;
-    overlay.logo_height = image->height;
-  } else {
-    overlay.logo = logo_texture(1, 1, 1);
-    write_level(overlay.logo.get(), 0, RgbaImage{1, 1, {0, 0, 0, 0}});
-    overlay.logo_width = overlay.logo_height = 1;
-  }
-  overlay.logo_view = gpu::create_view(overlay.logo.get());
+  overlay.set_logo(load_png(resource("olvaten.png")));
 
   overlay.atlas = build_atlas(overlay.fonts, 1.0);
   overlay.rebind();
   return overlay;
+}
+
+void Overlay::set_logo(const std::optional<RgbaImage>& image) {
+  // A logo that is unreadable or larger than the GPU's textures draws as nothing, silently.
+  std::vector<RgbaImage> levels = logo_levels(image, gpu::gpu().limits.maxTextureDimension2D);
+  logo = logo_texture(levels[0].width, levels[0].height, static_cast<uint32_t>(levels.size()));
+  for (uint32_t i = 0; i < levels.size(); i++) write_level(logo.get(), i, levels[i]);
+  logo_width = levels[0].width;
+  logo_height = levels[0].height;
+  logo_view = gpu::create_view(logo.get());
+  if (bind_group) rebind();
 }
 
 void Overlay::rebind() {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace ui {
 
@@ -15,7 +16,12 @@ uint32_t slot_of(char32_t c);
 // The character a slot holds.
 char32_t slot_char(uint32_t slot);
 
+// True for the repertoire's blanks (U+0020, U+00A0): the characters that draw nothing.
+bool is_blank(char32_t c);
+
 // Decodes one character of UTF-8 at `text[i]`, advancing `i`; malformed bytes give U+FFFD.
 char32_t next_utf8(const char* text, size_t size, size_t& i);
+// The UTF-8 bytes of one character (U+FFFD for a surrogate or a value past U+10FFFF).
+std::string utf8_of(char32_t c);
 
 }  // namespace ui

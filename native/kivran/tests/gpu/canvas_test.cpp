@@ -59,8 +59,12 @@ TEST(Canvas, JourneyThroughTheFirstThreeScenes) {
     EXPECT_TRUE(c.scenes[cur].ready);
     EXPECT_TRUE(has_target(c.scenes[cur]));
     for (size_t j = 0; j < c.scenes.size(); j++) {
-      if (j != cur && j != next) EXPECT_FALSE(has_target(c.scenes[j])) << j;
-      if (j != cur && j != next && j != (cur + 10) % 11) EXPECT_FALSE(c.scenes[j].ready) << j;
+      if (j != cur && j != next) {
+        EXPECT_FALSE(has_target(c.scenes[j])) << j;
+      }
+      if (j != cur && j != next && j != (cur + 10) % 11) {
+        EXPECT_FALSE(c.scenes[j].ready) << j;
+      }
     }
   }
   // In Cave, 17 units before its portal: the portal is present and Blooms shows through it.

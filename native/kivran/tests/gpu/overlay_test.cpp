@@ -11,6 +11,7 @@
 #include "ui/overlay.h"
 #include "ui/still.h"
 #include "util/png.h"
+#include "util/resource.h"
 
 using namespace ui;
 
@@ -101,6 +102,32 @@ TEST(OverlayGpu, LogoDrawsWithItsOwnColours) {
     for (uint32_t x = 0; x < 128; x++) lit += at(px, kW, x, y)[0] > 60;
   EXPECT_GT(lit, 50u);
   for (uint32_t x = 0; x < kW; x++) EXPECT_EQ(at(px, kW, x, 60)[0], 5);
+}
+
+// A logo with a side past the GPU's 2-D texture limit is replaced by the transparent 1 x 1
+// fallback, as an unreadable one is: the overlay keeps drawing, with no GPU error.
+TEST(OverlayGpu, LogoPastTheTextureLimitFallsBack) {
+  Overlay& o = shared_overlay();
+  const uint32_t limit = gpu::gpu().limits.maxTextureDimension2D;
+  struct Case {
+    uint32_t width, height;
+    bool kept;
+  } cases[] = {{limit + 1, 1, false}, {1, limit + 1, false}, {limit, 1, true}};
+  gpu::RenderTarget target = dark_target();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const uint64_t errors = gpu::error_count();
+    o.set_logo(RgbaImage{c.width, c.height, std::vector<uint8_t>(size_t{c.width} * c.height * 4, 255)});
+    EXPECT_EQ(o.logo_width, c.kept ? c.width : 1u);
+    EXPECT_EQ(o.logo_height, c.kept ? c.height : 1u);
+    o.begin_frame(kW, kH, 1.0);
+    o.rect(0, 0, 128, 32, kLogoRect, {1, 1, 1, 1});
+    auto px = draw(o, target);
+    EXPECT_EQ(gpu::error_count(), errors);
+    EXPECT_EQ(at(px, kW, 10, 10)[0], c.kept ? 255 : 5);  // white, or the dark target through it
+  }
+  o.set_logo(load_png(resource("olvaten.png")));
+  EXPECT_EQ(o.logo_width, 256u);
 }
 
 TEST(OverlayGpu, VertexBufferGrowsByDoublingAndNeverShrinks) {

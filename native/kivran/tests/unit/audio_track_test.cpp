@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "audio/resampler.h"
 #include "audio/track.h"
+#include "support/ordinary_user.h"
 #include "support/support.h"
 
 namespace fs = std::filesystem;
@@ -46,43 +49,103 @@ TEST(LoadTrack, StereoFileKeepsItsOwnRate) {
   EXPECT_TRUE(differ);
 }
 
-TEST(LoadTrack, RateOfTheLastBufferWins) {
-  auto result = load_track(fixture("rates-44k-then-48k.mp3"));
-  ASSERT_TRUE(std::holds_alternative<Track>(result));
-  const Track& t = expect_track(result);
-  EXPECT_EQ(t.sample_rate, 48000.0);
-  auto first = load_track(fixture("stereo-44k.mp3"));
-  EXPECT_GT(t.frames, std::get<Track>(first).frames);  // both parts are kept
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A RIFF/WAVE file around `payload` with the given format tag (1 = PCM, 0x55 = MPEG layer 3).
+std::string riff_wave(uint16_t tag, const std::string& payload) {
+  auto le = [](uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; i++) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return out;
+  };
+  const uint16_t block = tag == 1 ? 4 : 1;  // 16-bit stereo frames, or a compressed stream
+  std::string fmt =
+      le(tag, 2) + le(2, 2) + le(44100, 4) + le(44100 * block, 4) + le(block, 2) + le(tag == 1 ? 16 : 0, 2);
+  std::string body =
+      "WAVEfmt " + le(uint32_t(fmt.size()), 4) + fmt + "data" + le(uint32_t(payload.size()), 4) + payload;
+  return "RIFF" + le(uint32_t(body.size()), 4) + body;
+}
+
+// Files that are no track, or not one to play: the message names the path and says what is wrong.
 TEST(LoadTrack, FailuresNameThePath) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child must see this scratch folder
   test::TempDir dir;
+  auto write = [&](const char* name, const std::string& bytes) {
+    fs::path path = dir.path / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  };
   fs::path missing = dir.path / "missing.mp3";
-  fs::path text = dir.path / "notes.mp3";
-  std::ofstream(text) << "These are not the sounds you are looking for.\n";
-  fs::path empty = dir.path / "empty.mp3";
-  std::ofstream(empty).flush();
+  fs::path text = write("notes.mp3", "These are not the sounds you are looking for.\n");
+  fs::path empty = write("empty.mp3", "");
+  // Dithered silence as 16-bit PCM: the decoder finds frame headers in it and decodes noise.
+  const std::string pcm = file_text(fixture("headerless-pcm.raw"));
+  ASSERT_EQ(pcm.size(), 2000u);
+  fs::path wav = write("pcm.mp3", riff_wave(1, pcm));
+  // A left channel at -1 every other frame: read as MPEG it is silent, so only the header tells.
+  std::string pulses;
+  for (int i = 0; i < 2205; i++) pulses += std::string("\xFF\xFF\0\0\0\0\0\0", 8);
+  fs::path quiet_wav = write("pulses.mp3", riff_wave(1, pulses));
+  fs::path locked = write("locked.mp3", file_text(fixture("stereo-44k.mp3")));
+  fs::permissions(locked, fs::perms::none);
   struct Case {
     fs::path path;
     std::string message;
+    bool as_ordinary_user = false;  // root reads anything
   } cases[] = {
       {missing, "Couldn't open '" + missing.string() + "'."},
       {dir.path, "Couldn't open '" + dir.path.string() + "'."},
+      {locked, "Couldn't open '" + locked.string() + "': permission denied.", true},
       {text, "Couldn't decode '" + text.string() + "'."},
       {empty, "Couldn't decode '" + empty.string() + "'."},
+      {wav, "Couldn't decode '" + wav.string() + "'."},
+      {quiet_wav, "Couldn't decode '" + quiet_wav.string() + "'."},
+      // The same samples without a header decode to noise far outside -1 ... 1.
+      {fixture("headerless-pcm.raw"), "Couldn't decode '" + fixture("headerless-pcm.raw").string() + "'."},
+      // 44.1 kHz stereo, then 48 kHz mono: one rate would play the rest at the wrong speed.
+      {fixture("rates-44k-then-48k.mp3"), "Couldn't decode '" + fixture("rates-44k-then-48k.mp3").string() + "'."},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.as_ordinary_user) {
+      auto cell = std::make_shared<TrackCell>();
+      EXPECT_EXIT(
+          {
+            if (!test::become_ordinary_user()) std::_Exit(2);
+            load_track_thread(c.path, cell);
+            std::_Exit(cell->get() ? 3 : 0);
+          },
+          testing::ExitedWithCode(0), "^" + c.message + " The journey plays without its song\\.\n$");
+      continue;
+    }
     auto result = load_track(c.path);
-    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.path;
+    if (auto* track = std::get_if<Track>(&result)) {
+      ADD_FAILURE() << "decoded " << track->frames << " frames at " << track->sample_rate << " Hz";
+      continue;
+    }
     EXPECT_EQ(std::get<std::string>(result), c.message);
   }
+}
+
+// MPEG audio inside a RIFF/WAVE file decodes as the bare stream does.
+TEST(LoadTrack, MpegInsideRiffDecodes) {
+  test::TempDir dir;
+  fs::path wrapped = dir.path / "wrapped.wav";
+  std::ofstream(wrapped, std::ios::binary) << riff_wave(0x55, file_text(fixture("stereo-44k.mp3")));
+  auto bare = load_track(fixture("stereo-44k.mp3"));
+  auto result = load_track(wrapped);
+  const Track& t = expect_track(result);
+  EXPECT_EQ(t.sample_rate, 44100.0);
+  EXPECT_EQ(t.samples, std::get<Track>(bare).samples);
 }
 
 TEST(LoadTrack, TruncatedFileKeepsWhatDecodes) {
   test::TempDir dir;
   fs::path cut = dir.path / "cut.mp3";
-  std::ifstream in(fixture("stereo-44k.mp3"), std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = file_text(fixture("stereo-44k.mp3"));
   std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2 + 37);
   auto whole = load_track(fixture("stereo-44k.mp3"));
   auto half = load_track(cut);

@@ -268,7 +268,9 @@ TEST(Scrolling, KeySteps) {
     f.send(modifiers(c.shift, false), 0);
     EventOutcome out = f.send(key(c.key), 0);
     EXPECT_EQ(f.scrub.position, c.want);
-    if (c.key != platform::Key::Other) EXPECT_EQ(f.scrub.velocity, 0.0);  // a key stops the fling
+    if (c.key != platform::Key::Other) {
+      EXPECT_EQ(f.scrub.velocity, 0.0);  // a key stops the fling
+    }
     EXPECT_TRUE(out.ensure_output);  // every key press asks for the sound
     EXPECT_TRUE(out.keep_running);
     EXPECT_FALSE(f.send(key(c.key), 0, true).ensure_output);  // unless muted

@@ -1,14 +1,17 @@
 // The logo's alpha-weighted mip chain.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "ui/logo.h"
 
 using namespace ui;
 
 namespace {
 RgbaImage image(uint32_t w, uint32_t h, std::array<uint8_t, 4> fill = {0, 0, 0, 0}) {
-  RgbaImage img{w, h, {}};
-  for (uint32_t i = 0; i < w * h; i++) img.pixels.insert(img.pixels.end(), fill.begin(), fill.end());
+  RgbaImage img{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4)};
+  for (size_t i = 0; i < img.pixels.size(); i++) img.pixels[i] = fill[i % 4];
   return img;
 }
 void set(RgbaImage& img, uint32_t x, uint32_t y, std::array<uint8_t, 4> v) {
@@ -59,4 +62,31 @@ TEST(LogoMips, AlphaWeightedColours) {
   RgbaImage tall = image(1, 2);
   set(tall, 0, 1, {10, 20, 30, 40});
   EXPECT_EQ(get(logo_mip_chain(tall)[1], 0, 0), (std::array<uint8_t, 4>{10, 20, 30, 20}));  // edge repeats
+}
+
+// The logo texture's levels: the mip chain of an image the GPU can hold, else the transparent
+// 1 x 1 fallback of an unreadable logo, whichever side is too long.
+TEST(LogoMips, OversizedOrMissingLogosFallBack) {
+  constexpr uint32_t kLimit = 64;
+  struct Case {
+    std::optional<RgbaImage> logo;
+    size_t levels;  // 1 with a 1 x 1 transparent level for the fallback
+    uint32_t width, height;
+  } cases[] = {
+      {std::nullopt, 1, 1, 1},
+      {RgbaImage{0, 0, {}}, 1, 1, 1},
+      {image(65, 8, {9, 9, 9, 255}), 1, 1, 1},
+      {image(8, 65, {9, 9, 9, 255}), 1, 1, 1},
+      {image(64, 8, {9, 9, 9, 255}), 7, 64, 8},  // at the limit it is kept
+      {image(1, 64), 7, 1, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logo ? std::to_string(c.logo->width) + " x " + std::to_string(c.logo->height) : "no logo");
+    std::vector<RgbaImage> levels = logo_levels(c.logo, kLimit);
+    ASSERT_EQ(levels.size(), c.levels);
+    EXPECT_EQ(levels[0].width, c.width);
+    EXPECT_EQ(levels[0].height, c.height);
+    const std::vector<uint8_t> fallback = {0, 0, 0, 0};
+    EXPECT_EQ(levels[0].pixels, c.levels == 1 ? fallback : c.logo->pixels);
+  }
 }

@@ -128,7 +128,9 @@ TEST(InterfaceLayout, FadesAndLogo) {
       EXPECT_EQ(q[0].x1, 1512.0f);
       EXPECT_EQ(q[0].y1, 945.0f);
       EXPECT_EQ(q[0].rgb, (std::array<float, 3>{0, 0, 0}));
-      if (c.intro_alpha >= 0) EXPECT_EQ(q[0].alpha, c.intro_alpha);
+      if (c.intro_alpha >= 0) {
+        EXPECT_EQ(q[0].alpha, c.intro_alpha);
+      }
       first = 1;
     }
     // The logo follows: 44 x 22 for a 200 x 100 image, at the interface opacity.

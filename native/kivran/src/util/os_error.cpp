@@ -1,0 +1,11 @@
+// The system's error texts, shaped to follow a colon in a message.
+#include "util/os_error.h"
+
+#include <cctype>
+#include <system_error>
+
+std::string os_error_text(int error) {
+  std::string text = std::generic_category().message(error);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
