@@ -25,6 +25,9 @@ bool TrackCell::store(Track track) {
 }
 
 namespace {
+// The largest decoded sample taken as music: 6 dB past full scale.
+constexpr float kDecodedPeakLimit = 2.0f;
+
 struct Decoder {
   mpg123_handle* handle = nullptr;
   ~Decoder() {
@@ -151,9 +154,10 @@ std::variant<Track, std::string> load_track(const std::filesystem::path& path) {
       if (channels <= 0 || encoding != MPG123_ENC_FLOAT_32) continue;
       const float* decoded = reinterpret_cast<const float*>(audio);
       size_t frames = bytes / (sizeof(float) * size_t(channels));
-      // Samples past -1 ... 1 (or NaN) are taken for other data read as frames: refused, not mixed.
+      // A loud master decodes a little past full scale (a full-scale square wave peaks near 1.25);
+      // samples far past it (or NaN) are other data read as frames: refused, not mixed.
       for (size_t i = 0; i < frames * size_t(channels); i++)
-        if (!(std::fabs(decoded[i]) <= 1.0f)) return cant_decode;
+        if (!(std::fabs(decoded[i]) <= kDecodedPeakLimit)) return cant_decode;
       append_frames(out, decoded, frames, channels);
     }
   }

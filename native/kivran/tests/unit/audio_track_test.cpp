@@ -49,6 +49,15 @@ TEST(LoadTrack, StereoFileKeepsItsOwnRate) {
   EXPECT_TRUE(differ);
 }
 
+// An MP3 of a full-scale square wave decodes past 1 (the coder's ringing): music, not junk.
+TEST(LoadTrack, LoudMasterDecodes) {
+  auto result = load_track(fixture("full-scale-square.mp3"));
+  const Track& t = expect_track(result);
+  float peak = 0.0f;
+  for (float v : t.samples) peak = std::max(peak, std::fabs(v));
+  EXPECT_GT(peak, 1.0f);
+}
+
 std::string file_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
