@@ -22,7 +22,7 @@ Font load_font(const std::filesystem::path& path) {
     }
   }
   if (!ok)
-    fatal("Missing font '" + path.string() + "': run " + project_dir("scripts/fetch-fonts").lexically_normal().string());
+    fatal("Missing font '" + path.string() + "'" + fetch_fonts_hint());
   FontResult result = parse_font(std::move(bytes));
   if (!result.font) fatal("Couldn't read font '" + path.string() + "': " + result.error);
   // A file cut short still opens, but its glyphs come out empty: every printable ASCII character
