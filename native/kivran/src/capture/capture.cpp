@@ -10,6 +10,7 @@
 #include "capture/renderer.h"
 #include "capture/sheet.h"
 #include "gpu/gpu.h"
+#include "platform/platform.h"
 #include "ui/still.h"
 #include "util/clock.h"
 #include "util/fatal.h"
@@ -39,6 +40,9 @@ int run_stills(const capture::RenderOptions& o) {
   CaptureRenderer& renderer = std::get<CaptureRenderer>(made);
   const PointerScript script = still_script(o);
   const fs::path folder = output_path(o.folder);
+  const fs::path sheet_file = output_path(o.sheet);
+  // Decided before anything is written: a sheet going to standard output keeps every line out.
+  std::FILE* status_out = status_stream(sheet_mode ? sheet_file : folder);
   std::vector<std::vector<uint8_t>> stills;
   int status = 0;
   bool faulty = false;  // a frame during which the GPU reported an error
@@ -58,7 +62,6 @@ int run_stills(const capture::RenderOptions& o) {
     bool written = good && save_png(file, o.width_px, o.height_px, *pixels);
     stills.push_back(std::move(*pixels));
     long long ms = (long long)((seconds() - t0) * 1000.0);
-    std::FILE* status_out = status_stream(file);
     std::fprintf(status_out, "%s \u2192 %s (%lld ms)\n", capture::shortest(t).c_str(), file.c_str(), ms);
     std::fflush(status_out);
     if (!good) {
@@ -73,9 +76,8 @@ int run_stills(const capture::RenderOptions& o) {
   if (sheet_mode) {
     capture::SheetLayout sheet_made;
     auto sheet = capture::contact_sheet(stills, o.width_px, o.height_px, o.columns, sheet_made);
-    const std::string file = output_path(o.sheet).string();
+    const std::string file = sheet_file.string();
     bool written = !faulty && save_png(file, sheet_made.width, sheet_made.height, sheet);
-    std::FILE* status_out = status_stream(file);
     std::fprintf(status_out, "sheet \u2192 %s\n", file.c_str());
     std::fflush(status_out);
     if (faulty) {
@@ -114,6 +116,5 @@ void check_standard_output() {
 fs::path output_path(std::string_view text) { return project_dir(text).lexically_normal(); }
 
 std::FILE* status_stream(const fs::path& destination) {
-  std::error_code ec;
-  return fs::equivalent(destination, "/dev/stdout", ec) ? stderr : stdout;
+  return platform::is_standard_output(destination) ? stderr : stdout;
 }

@@ -132,6 +132,7 @@ void run_crossing_render(const std::vector<std::string>& args) {
   if (n > r) mixer.render(left.subspan(r), std::span(right).subspan(r));
 
   std::filesystem::path file = output_path(out_text);
+  std::FILE* status = status_stream(file);  // asked before the write replaces the file
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   encode_wav_in_place(file_storage, right);
@@ -140,7 +141,6 @@ void run_crossing_render(const std::vector<std::string>& args) {
   bool ok = write_file_safely(file, [&](std::FILE* f) { return std::fwrite(bytes, 1, size, f) == size; });
   if (!ok) fatal("Couldn't write " + file.string() + ".");
   long long ms = (long long)((seconds() - start) * 1000.0);
-  std::FILE* status = status_stream(file);
   std::fprintf(status, "crossing → %s (%s s in %lld ms)\n", file.string().c_str(), capture::shortest(seconds_value).c_str(), ms);
   std::fflush(status);
 }
