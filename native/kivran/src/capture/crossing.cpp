@@ -141,6 +141,7 @@ void run_crossing_render(const std::vector<std::string>& args) {
   bool ok = write_file_safely(file, [&](std::FILE* f) { return std::fwrite(bytes, 1, size, f) == size; });
   if (!ok) fatal("Couldn't write " + file.string() + ".");
   long long ms = (long long)((seconds() - start) * 1000.0);
-  std::fprintf(status, "crossing → %s (%s s in %lld ms)\n", file.string().c_str(), capture::shortest(seconds_value).c_str(), ms);
+  std::fprintf(status, "crossing → %s (%s s in %lld ms)\n", file.string().c_str(),
+               capture::shortest(seconds_value).c_str(), ms);
   std::fflush(status);
 }

@@ -146,7 +146,8 @@ const ModeWords& render_words(std::string_view mode) {
 const ModeWords& bench_words() {
   using enum OptionKind;
   static const ModeWords bench{
-      "bench", {{"--frames", Number}, {"--runs", Number}, {"--ratio", Number}, {"--width", Number}, {"--height", Number}}};
+      "bench",
+      {{"--frames", Number}, {"--runs", Number}, {"--ratio", Number}, {"--width", Number}, {"--height", Number}}};
   return bench;
 }
 

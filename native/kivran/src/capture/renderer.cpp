@@ -12,8 +12,8 @@ std::string describe(const SizeProblem& p) {
     case SizeProblem::Kind::BeyondSide:
       return size + "the GPU holds at most " + std::to_string(p.limit) + " pixels each way.";
     case SizeProblem::Kind::BeyondReadBack:
-      return size + "reading a frame back takes " + std::to_string(p.needed) + " bytes, the GPU's buffers hold at most " +
-             std::to_string(p.limit) + ".";
+      return size + "reading a frame back takes " + std::to_string(p.needed) +
+             " bytes, the GPU's buffers hold at most " + std::to_string(p.limit) + ".";
   }
   return size;
 }
