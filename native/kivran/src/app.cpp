@@ -158,6 +158,10 @@ void App::no_frame(platform::EventLoop& loop, double now, double dt, double wait
 
 void App::about_to_wait(platform::EventLoop& loop) {
   if (QUIT.load(std::memory_order_relaxed)) {
+    if (screenshot && !screenshot_taken && !loop.exit_requested) {
+      std::fputs("Stopped before the screenshot: no screenshot.\n", stderr);
+      exit_code = 1;
+    }
     platform::exit_loop(loop);
     return;
   }
@@ -216,7 +220,7 @@ void App::about_to_wait(platform::EventLoop& loop) {
   bool end_after = false;
   if (screenshot && frame::screenshot_due(now, r.start_time, after)) {
     if (!r.surface_target.save_screenshot(*screenshot)) exit_code = 1;
-    end_after = true;
+    screenshot_taken = end_after = true;
   }
   r.surface_target.present();
   gpu::poll();

@@ -43,6 +43,7 @@ struct App {
   bool reduced_motion = false;
   std::unique_ptr<Running> running;
   int exit_code = 0;
+  bool screenshot_taken = false;  // tried, whatever became of it
 
   static App create(const WindowOptions& options);
 

@@ -83,7 +83,12 @@ bool SurfaceTarget::save_screenshot(const std::filesystem::path& path) {
     return false;
   }
   auto bytes = gpu::read_texture(texture->get(), width, height);
-  if (!bytes) return false;
+  if (!bytes) {
+    std::fputs("Couldn't read the frame back.\n", stderr);
+    return false;
+  }
   to_opaque_rgba(*bytes, g.surface_format == WGPUTextureFormat_BGRA8Unorm);
-  return save_png(path, width, height, *bytes);
+  if (save_png(path, width, height, *bytes)) return true;
+  std::fprintf(stderr, "Couldn't write %s.\n", path.string().c_str());
+  return false;
 }

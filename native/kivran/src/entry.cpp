@@ -1,6 +1,7 @@
 // Process entry and console interrupt.
 #include "entry.h"
 
+#include <cmath>
 #include <exception>
 
 #include "app.h"
@@ -37,7 +38,11 @@ void on_console_interrupt(void* context) {
 WindowOptions parse_window_options(const std::vector<std::string>& args, std::optional<bool> (*animations_on)()) {
   WindowOptions o;
   if (auto* shot = value_after(args, "--screenshot")) o.screenshot = *shot;
-  if (auto* after = value_after(args, "--after")) o.after = parse_f64(*after).value_or(0.0);
+  if (auto* after = value_after(args, "--after")) {
+    o.after = parse_f64(*after).value_or(0.0);
+    if (!std::isfinite(o.after))
+      o.error = "Option '--after' must be a finite number of seconds, not '" + *after + "'.";
+  }
   bool flag = false;
   for (size_t i = 1; i < args.size(); i++)
     if (args[i] == "--reduced-motion") flag = true;
@@ -79,6 +84,7 @@ int kivran_main(const std::vector<std::string>& args) {
     case Command::Window: break;
   }
   WindowOptions options = parse_window_options(args, platform::client_area_animation);
+  if (options.error) fatal(*options.error);
   platform::EventLoop loop;
   if (auto error = create_event_loop(loop)) fatal("Couldn't start the event loop: " + *error);
   static platform::WakeProxy proxy = platform::make_wake_proxy(loop);

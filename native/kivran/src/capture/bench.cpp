@@ -16,13 +16,17 @@ namespace capture {
 
 BenchOptions parse_bench_options(const std::vector<std::string>& args) {
   BenchOptions o;
-  o.frames = to_size(number_option(args, "--frames", 60.0));
-  o.runs = to_size(number_option(args, "--runs", 10.0));
-  o.ratio = number_option(args, "--ratio", 2.0);
-  o.width = number_option(args, "--width", 1512.0);
-  o.height = number_option(args, "--height", 945.0);
+  const ReadArguments read = read_arguments(args, 1, bench_words());
+  o.frames = to_size(read.number("--frames", 60.0));
+  o.runs = to_size(read.number("--runs", 10.0));
+  o.ratio = read.number("--ratio", 2.0);
+  o.width = read.number("--width", 1512.0);
+  o.height = read.number("--height", 945.0);
   o.width_px = to_u32(o.width * o.ratio);
   o.height_px = to_u32(o.height * o.ratio);
+  o.error = read.error;
+  for (std::string_view word : {"--frames", "--runs"})
+    if (!o.error) o.error = count_error(read, word);
   return o;
 }
 
@@ -113,12 +117,11 @@ void bench_table(CaptureRenderer& renderer, const BenchOptions& o, std::FILE* ou
 }  // namespace capture
 
 int run_bench(const std::vector<std::string>& args) {
-  if (auto error = capture::bench_argument_error(args)) fatal(*error);
   const capture::BenchOptions o = capture::parse_bench_options(args);
-  if (o.width_px == 0 || o.height_px == 0)
-    fatal("Can't measure at " + std::to_string(o.width_px) + "\u00d7" + std::to_string(o.height_px) +
-          " pixels: the width, height and ratio must give at least one pixel each way.");
-  CaptureRenderer renderer = CaptureRenderer::create(o.width_px, o.height_px, o.ratio, false, "measure at", false);
+  if (o.error) fatal(*o.error);
+  auto made = CaptureRenderer::make({.width = o.width_px, .height = o.height_px, .ratio = o.ratio, .read_back = false});
+  if (auto* problem = std::get_if<SizeProblem>(&made)) fatal("Can't measure at " + describe(*problem));
+  CaptureRenderer& renderer = std::get<CaptureRenderer>(made);
   capture::bench_table(renderer, o, stdout);
   check_standard_output();
   return 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ struct BenchOptions {
   double height = 945.0;
   uint32_t width_px = 3024;
   uint32_t height_px = 1890;
+  // The first fault of the command line: those of the one reading (capture/options.h), then a
+  // count that is not finite or does not fit 64 bits.
+  std::optional<std::string> error;
 };
 
 BenchOptions parse_bench_options(const std::vector<std::string>& args);

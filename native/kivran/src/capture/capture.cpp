@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <string>
+#include <variant>
 
 #include "capture/crossing.h"
 #include "capture/options.h"
 #include "capture/renderer.h"
 #include "capture/sheet.h"
 #include "gpu/gpu.h"
+#include "platform/platform.h"
 #include "ui/still.h"
 #include "util/clock.h"
 #include "util/fatal.h"
@@ -27,17 +29,20 @@ PointerScript still_script(const capture::RenderOptions& o) {
 }
 
 int run_stills(const capture::RenderOptions& o) {
-  if (o.width_px == 0 || o.height_px == 0)
-    fatal("Can't render " + std::to_string(o.width_px) + "\u00d7" + std::to_string(o.height_px) +
-          " pixels: the width, height and ratio must give at least one pixel each way.");
   const bool sheet_mode = o.mode == "sheet";
   const capture::SheetLayout layout = capture::sheet_layout(o.at.size(), o.columns);
   if (sheet_mode && !png_size_valid(layout.width, layout.height, capture::sheet_bytes(layout)))
     fatal("Can't make a sheet of " + std::to_string(o.at.size()) + " stills in " + std::to_string(layout.columns) +
           " columns: a PNG holds at most 2147483647 pixels each way.");
-  CaptureRenderer renderer = CaptureRenderer::create(o.width_px, o.height_px, o.ratio, o.interface);
+  auto made = CaptureRenderer::make(
+      {.width = o.width_px, .height = o.height_px, .ratio = o.ratio, .interface = o.interface});
+  if (auto* problem = std::get_if<SizeProblem>(&made)) fatal("Can't render " + describe(*problem));
+  CaptureRenderer& renderer = std::get<CaptureRenderer>(made);
   const PointerScript script = still_script(o);
-  const fs::path folder = project_dir(o.folder);
+  const fs::path folder = output_path(o.folder);
+  const fs::path sheet_file = output_path(o.sheet);
+  // Decided before anything is written: a sheet going to standard output keeps every line out.
+  std::FILE* status_out = status_stream(sheet_mode ? sheet_file : folder);
   std::vector<std::vector<uint8_t>> stills;
   int status = 0;
   bool faulty = false;  // a frame during which the GPU reported an error
@@ -53,31 +58,32 @@ int run_stills(const capture::RenderOptions& o) {
     auto pixels = renderer.read_rgba();
     if (!pixels) fatal("Couldn't read the frame back.");
     const bool good = gpu::error_count() == errors;
-    bool written = good && save_png(folder / name, o.width_px, o.height_px, *pixels);
+    const std::string file = (folder / name).string();
+    bool written = good && save_png(file, o.width_px, o.height_px, *pixels);
     stills.push_back(std::move(*pixels));
     long long ms = (long long)((seconds() - t0) * 1000.0);
-    std::printf("%s \u2192 %s/%s (%lld ms)\n", capture::shortest(t).c_str(), o.folder.c_str(), name.c_str(), ms);
-    std::fflush(stdout);
+    std::fprintf(status_out, "%s \u2192 %s (%lld ms)\n", capture::shortest(t).c_str(), file.c_str(), ms);
+    std::fflush(status_out);
     if (!good) {
-      std::fprintf(stderr, "The GPU reported an error while rendering %s/%s; it was not written.\n", o.folder.c_str(),
-                   name.c_str());
+      std::fprintf(stderr, "The GPU reported an error while rendering %s; it was not written.\n", file.c_str());
       faulty = true;
       status = 1;
     } else if (!written) {
-      std::fprintf(stderr, "Couldn't write %s/%s.\n", o.folder.c_str(), name.c_str());
+      std::fprintf(stderr, "Couldn't write %s.\n", file.c_str());
       status = 1;
     }
   }
   if (sheet_mode) {
-    capture::SheetLayout made;
-    auto sheet = capture::contact_sheet(stills, o.width_px, o.height_px, o.columns, made);
-    bool written = !faulty && save_png(project_dir(o.sheet), made.width, made.height, sheet);
-    std::printf("sheet \u2192 %s\n", o.sheet.c_str());
-    std::fflush(stdout);
+    capture::SheetLayout sheet_made;
+    auto sheet = capture::contact_sheet(stills, o.width_px, o.height_px, o.columns, sheet_made);
+    const std::string file = sheet_file.string();
+    bool written = !faulty && save_png(file, sheet_made.width, sheet_made.height, sheet);
+    std::fprintf(status_out, "sheet \u2192 %s\n", file.c_str());
+    std::fflush(status_out);
     if (faulty) {
-      std::fprintf(stderr, "A cell of %s had a GPU error; the sheet was not written.\n", o.sheet.c_str());
+      std::fprintf(stderr, "A cell of %s had a GPU error; the sheet was not written.\n", file.c_str());
     } else if (!written) {
-      std::fprintf(stderr, "Couldn't write %s.\n", o.sheet.c_str());
+      std::fprintf(stderr, "Couldn't write %s.\n", file.c_str());
       status = 1;
     }
   }
@@ -90,17 +96,25 @@ int run_render(const std::vector<std::string>& args) {
   const std::string mode = capture::render_mode(args);
   if (mode != "stills" && mode != "sheet" && mode != "crossing")
     fatal("Unknown mode '" + mode + "': stills, sheet or crossing.");
-  if (auto error = capture::render_argument_error(args)) fatal(*error);
   if (mode == "crossing") {
+    if (auto error = capture::parse_crossing_options(args).error) fatal(*error);
     run_crossing_render(args);
     check_standard_output();
     return 0;
   }
-  const int status = run_stills(capture::parse_render_options(args));
+  const capture::RenderOptions options = capture::parse_render_options(args);
+  if (options.error) fatal(*options.error);
+  const int status = run_stills(options);
   check_standard_output();
   return status;
 }
 
 void check_standard_output() {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) fatal("Couldn't write to standard output.");
+}
+
+fs::path output_path(std::string_view text) { return project_dir(text).lexically_normal(); }
+
+std::FILE* status_stream(const fs::path& destination) {
+  return platform::is_standard_output(destination) ? stderr : stdout;
 }

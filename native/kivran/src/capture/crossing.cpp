@@ -8,6 +8,7 @@
 #include <span>
 
 #include "audio/mixer.h"
+#include "capture/capture.h"
 #include "capture/options.h"
 #include "settings.h"
 #include "util/clock.h"
@@ -85,9 +86,10 @@ std::vector<uint8_t> wav_bytes(const std::vector<float>& left, const std::vector
 
 void run_crossing_render(const std::vector<std::string>& args) {
   constexpr double RATE = 48000.0;
-  double seconds_value = capture::number_option(args, "--seconds", 8.0);
-  std::string out_text = capture::value_option(args, "--out").value_or("out/capture/crossing.wav");
-  bool song = capture::flag(args, "--song");
+  const capture::CrossingOptions options = capture::parse_crossing_options(args);
+  double seconds_value = options.seconds;
+  std::string out_text = options.out;
+  bool song = options.song;
   Settings s = settings::current();
 
   std::optional<Track> track;
@@ -129,15 +131,17 @@ void run_crossing_render(const std::vector<std::string>& args) {
   }
   if (n > r) mixer.render(left.subspan(r), std::span(right).subspan(r));
 
-  std::filesystem::path file = project_dir(out_text);
+  std::filesystem::path file = output_path(out_text);
+  std::FILE* status = status_stream(file);  // asked before the write replaces the file
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   encode_wav_in_place(file_storage, right);
   const auto* bytes = reinterpret_cast<const uint8_t*>(file_storage.data());
   size_t size = 44 + 4 * size_t(n);
   bool ok = write_file_safely(file, [&](std::FILE* f) { return std::fwrite(bytes, 1, size, f) == size; });
-  if (!ok) fatal("Couldn't write " + out_text + ".");
+  if (!ok) fatal("Couldn't write " + file.string() + ".");
   long long ms = (long long)((seconds() - start) * 1000.0);
-  std::printf("crossing → %s (%s s in %lld ms)\n", out_text.c_str(), capture::shortest(seconds_value).c_str(), ms);
-  std::fflush(stdout);
+  std::fprintf(status, "crossing → %s (%s s in %lld ms)\n", file.string().c_str(),
+               capture::shortest(seconds_value).c_str(), ms);
+  std::fflush(status);
 }

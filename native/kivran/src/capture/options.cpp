@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "canvas/canvas_plan.h"
+#include "ui/atlas.h"
 #include "util/number.h"
 
 namespace capture {
@@ -76,16 +78,28 @@ double number_option(const std::vector<std::string>& args, std::string_view word
   return parse_f64(*text).value_or(fallback);
 }
 
-std::vector<double> fraction_list(std::string_view text) {
-  std::vector<double> out;
+namespace {
+
+// The `--at` pieces that parse, each as written (trimmed) with its value.
+std::vector<std::pair<std::string_view, double>> fraction_pieces(std::string_view text) {
+  std::vector<std::pair<std::string_view, double>> out;
   size_t start = 0;
   while (true) {
     size_t comma = text.find(',', start);
-    std::string_view piece = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    if (auto v = parse_f64(trim(piece))) out.push_back(*v);
+    std::string_view piece =
+        trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (auto v = parse_f64(piece)) out.emplace_back(piece, *v);
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
+  return out;
+}
+
+}  // namespace
+
+std::vector<double> fraction_list(std::string_view text) {
+  std::vector<double> out;
+  for (const auto& piece : fraction_pieces(text)) out.push_back(piece.second);
   return out;
 }
 
@@ -113,128 +127,180 @@ std::string shortest(double value) {
   return std::string(buf, end);
 }
 
+const ModeWords& render_words(std::string_view mode) {
+  using enum OptionKind;
+  // The picture modes share their words; the sheet adds its columns before the flags.
+  auto picture = [](std::string_view name, std::vector<OptionWord> extra) {
+    std::vector<OptionWord> words{{"--at", Text},     {"--preroll", Number}, {"--ratio", Number},
+                                  {"--width", Number}, {"--height", Number}, {"--out", Text}};
+    words.insert(words.end(), extra.begin(), extra.end());
+    words.insert(words.end(), {{"--sweep", Flag}, {"--click", Flag}, {"--interface", Flag}});
+    return ModeWords{name, std::move(words)};
+  };
+  static const ModeWords stills = picture("render stills", {});
+  static const ModeWords sheet = picture("render sheet", {{"--columns", Number}});
+  static const ModeWords crossing{"render crossing", {{"--seconds", Number}, {"--out", Text}, {"--song", Flag}}};
+  return mode == "sheet" ? sheet : mode == "crossing" ? crossing : stills;
+}
+
+const ModeWords& bench_words() {
+  using enum OptionKind;
+  static const ModeWords bench{
+      "bench",
+      {{"--frames", Number}, {"--runs", Number}, {"--ratio", Number}, {"--width", Number}, {"--height", Number}}};
+  return bench;
+}
+
+namespace {
+
+// "render stills takes --at, --preroll, ... and --interface."
+std::string takes(const ModeWords& words) {
+  std::string text = std::string(words.name) + " takes ";
+  for (size_t i = 0; i < words.options.size(); i++) {
+    if (i > 0) text += i + 1 == words.options.size() ? " and " : ", ";
+    text += words.options[i].word;
+  }
+  return text + ".";
+}
+
+const OptionWord* find_word(const ModeWords& words, std::string_view word) {
+  for (const OptionWord& option : words.options)
+    if (option.word == word) return &option;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadArguments::text(std::string_view word) const {
+  for (const auto& [w, value] : values)
+    if (w == word) return value;
+  return std::nullopt;
+}
+
+double ReadArguments::number(std::string_view word, double fallback) const {
+  auto value = text(word);
+  return value ? parse_f64(*value).value_or(fallback) : fallback;
+}
+
+bool ReadArguments::flag(std::string_view word) const {
+  return std::find(flags.begin(), flags.end(), word) != flags.end();
+}
+
+ReadArguments read_arguments(const std::vector<std::string>& args, size_t first, const ModeWords& words) {
+  ReadArguments r;
+  auto fault = [&](std::string line) {
+    if (!r.error) r.error = std::move(line);
+  };
+  for (size_t i = first; i < args.size(); i++) {
+    const std::string& word = args[i];
+    const OptionWord* option = find_word(words, word);
+    if (!option) {
+      fault("Unknown option '" + word + "': " + takes(words));
+      continue;
+    }
+    if (option->kind == OptionKind::Flag) {
+      if (!r.flag(option->word)) r.flags.push_back(option->word);
+      continue;
+    }
+    if (i + 1 == args.size()) {
+      fault("Option '" + word + "' needs a value: " + takes(words));
+      break;
+    }
+    const std::string& value = args[++i];  // the value, whatever it looks like
+    if (r.text(option->word)) continue;    // the first occurrence counts
+    if (option->kind == OptionKind::Number && !parse_f64(value)) {
+      fault("Option '" + word + "' takes a number, not '" + value + "'.");
+      continue;  // the option keeps its default
+    }
+    r.values.emplace_back(option->word, value);
+  }
+  return r;
+}
+
+std::optional<std::string> count_error(const ReadArguments& read, std::string_view word) {
+  constexpr double kTwoTo64 = 18446744073709551616.0;  // the first count a 64-bit counter cannot hold
+  auto text = read.text(word);
+  const double v = read.number(word, 0.0);
+  if (text && (!std::isfinite(v) || v >= kTwoTo64))
+    return "Option '" + std::string(word) + "' must be a finite count below 2^64, not '" + *text + "'.";
+  return std::nullopt;
+}
+
+namespace {
+
+// The frames of a recording of `seconds` at 48 kHz, as the crossing render counts them.
+uint64_t crossing_frames(double seconds) { return to_size(std::ceil(seconds * 48000.0)); }
+
+// The longest recording a WAV file holds, in seconds: the largest value whose frames fit.
+double longest_recording() {
+  double s = double(WAV_MAX_FRAMES) / 48000.0;
+  while (crossing_frames(s) > WAV_MAX_FRAMES) s = std::nextafter(s, 0.0);
+  return s;
+}
+
+// The first fault of the values themselves, once the words have been read.
+std::optional<std::string> render_value_error(const ReadArguments& read, const RenderOptions& o) {
+  if (auto text = read.text("--preroll")) {
+    if (!std::isfinite(o.preroll) || canvas::capture_schedule(o.preroll).frames > MAX_PREROLL_FRAMES)
+      return "Option '--preroll' must be a finite number of seconds of at most " + std::to_string(MAX_PREROLL_FRAMES) +
+             " frames (" + std::to_string(MAX_PREROLL_FRAMES / 60) + " s), not '" + *text + "'.";
+  }
+  if (auto text = read.text("--at")) {
+    const auto pieces = fraction_pieces(*text);
+    if (pieces.empty()) return "Option '--at' names no journey fraction: '" + *text + "'.";
+    for (const auto& [piece, value] : pieces)
+      if (!std::isfinite(value))
+        return "Option '--at' takes finite journey fractions, not '" + std::string(piece) + "'.";
+  }
+  if (o.interface && o.ratio > ui::kMaxAtlasScale)
+    return "Option '--ratio' is too large for the interface: its text is drawn at ratios up to " +
+           shortest(ui::kMaxAtlasScale) + ", not '" + read.text("--ratio").value_or("") + "'.";
+  return std::nullopt;
+}
+
+}  // namespace
+
 RenderOptions parse_render_options(const std::vector<std::string>& args) {
   RenderOptions o;
   o.mode = render_mode(args);
-  o.at = fraction_list(value_option(args, "--at").value_or("0.05"));
-  o.preroll = number_option(args, "--preroll", 3.0);
-  o.ratio = number_option(args, "--ratio", 1.0);
-  o.width = number_option(args, "--width", 1920.0);
-  o.height = number_option(args, "--height", 1080.0);
-  o.sweep = flag(args, "--sweep");
-  o.click = flag(args, "--click");
-  o.interface = flag(args, "--interface");
-  auto out = value_option(args, "--out");
+  const size_t first = args.size() > 1 && args[1] == o.mode ? 2 : 1;
+  const ReadArguments read = read_arguments(args, first, render_words(o.mode));
+  o.at = fraction_list(read.text("--at").value_or("0.05"));
+  o.preroll = read.number("--preroll", 3.0);
+  o.ratio = read.number("--ratio", 1.0);
+  o.width = read.number("--width", 1920.0);
+  o.height = read.number("--height", 1080.0);
+  o.sweep = read.flag("--sweep");
+  o.click = read.flag("--click");
+  o.interface = read.flag("--interface");
+  auto out = read.text("--out");
   if (o.mode == "sheet") {
     o.folder = "out/capture/cells";
     o.sheet = out.value_or("out/capture/sheet.png");
   } else {
     o.folder = out.value_or("out/capture/stills");
   }
-  double columns = number_option(args, "--columns", double(std::min<size_t>(o.at.size(), 4)));
+  double columns = read.number("--columns", double(std::min<size_t>(o.at.size(), 4)));
   o.columns = std::max<size_t>(to_size(columns), 1);
   o.width_px = to_u32(o.width * o.ratio);
   o.height_px = to_u32(o.height * o.ratio);
+  o.error = read.error ? read.error : render_value_error(read, o);
   return o;
 }
 
-const ModeWords& render_words(std::string_view mode) {
-  static const ModeWords stills{"render stills",
-                                {"--at", "--preroll", "--ratio", "--width", "--height", "--out"},
-                                {"--preroll", "--ratio", "--width", "--height"},
-                                {"--sweep", "--click", "--interface"}};
-  static const ModeWords sheet{"render sheet",
-                               {"--at", "--preroll", "--ratio", "--width", "--height", "--out", "--columns"},
-                               {"--preroll", "--ratio", "--width", "--height", "--columns"},
-                               {"--sweep", "--click", "--interface"}};
-  static const ModeWords crossing{"render crossing", {"--seconds", "--out"}, {"--seconds"}, {"--song"}};
-  return mode == "sheet" ? sheet : mode == "crossing" ? crossing : stills;
-}
-
-const ModeWords& bench_words() {
-  static const ModeWords bench{"bench",
-                               {"--frames", "--runs", "--ratio", "--width", "--height"},
-                               {"--frames", "--runs", "--ratio", "--width", "--height"},
-                               {}};
-  return bench;
-}
-
-namespace {
-
-constexpr double kTwoTo64 = 18446744073709551616.0;  // the first count a 64-bit counter cannot hold
-
-bool listed(const std::vector<std::string_view>& words, std::string_view word) {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
-
-// "render stills takes --at, --preroll, ... and --interface."
-std::string takes(const ModeWords& words) {
-  std::vector<std::string_view> all = words.values;
-  all.insert(all.end(), words.flags.begin(), words.flags.end());
-  std::string text = std::string(words.name) + " takes ";
-  for (size_t i = 0; i < all.size(); i++) {
-    if (i > 0) text += i + 1 == all.size() ? " and " : ", ";
-    text += all[i];
-  }
-  return text + ".";
-}
-
-// A count (frames, runs) must be finite and fit 64 bits; negative values count as 0.
-std::optional<std::string> count_error(const std::vector<std::string>& args, std::string_view word) {
-  auto text = value_option(args, word);
-  if (!text) return std::nullopt;
-  double v = *parse_f64(*text);
-  if (!std::isfinite(v) || v >= kTwoTo64)
-    return "Option '" + std::string(word) + "' must be a finite count below 2^64, not '" + *text + "'.";
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<std::string> argument_error(const std::vector<std::string>& args, size_t first, const ModeWords& words) {
-  for (size_t i = first; i < args.size(); i++) {
-    const std::string& word = args[i];
-    if (listed(words.flags, word)) continue;
-    if (!listed(words.values, word)) return "Unknown option '" + word + "': " + takes(words);
-    if (i + 1 == args.size()) return "Option '" + word + "' needs a value: " + takes(words);
-    i++;  // the value, whatever it looks like
-  }
-  for (std::string_view word : words.numbers) {
-    auto text = value_option(args, word);
-    if (text && !parse_f64(*text))
-      return "Option '" + std::string(word) + "' takes a number, not '" + *text + "'.";
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> render_argument_error(const std::vector<std::string>& args) {
-  const std::string mode = render_mode(args);
-  const size_t first = args.size() > 1 && args[1] == mode ? 2 : 1;
-  const ModeWords& words = render_words(mode);
-  if (auto error = argument_error(args, first, words)) return error;
-  if (mode == "crossing") {
-    auto text = value_option(args, "--seconds");
-    // Negative and NaN seconds record nothing; beyond the WAV's size fields nothing can be written.
-    if (text && *parse_f64(*text) * 48000.0 > double(WAV_MAX_FRAMES))
-      return "Option '--seconds' is too long for a WAV file: at most " + shortest(double(WAV_MAX_FRAMES) / 48000.0) +
-             " seconds, not '" + *text + "'.";
-    return std::nullopt;
-  }
-  if (auto text = value_option(args, "--preroll")) {
-    const double preroll = *parse_f64(*text);
-    if (!std::isfinite(preroll) || preroll * 60.0 >= kTwoTo64)
-      return "Option '--preroll' must be a finite number of seconds whose frames fit 64 bits, not '" + *text + "'.";
-  }
-  if (auto text = value_option(args, "--at"); text && fraction_list(*text).empty())
-    return "Option '--at' names no journey fraction: '" + *text + "'.";
-  return std::nullopt;
-}
-
-std::optional<std::string> bench_argument_error(const std::vector<std::string>& args) {
-  if (auto error = argument_error(args, 1, bench_words())) return error;
-  for (std::string_view word : {"--frames", "--runs"})
-    if (auto error = count_error(args, word)) return error;
-  return std::nullopt;
+CrossingOptions parse_crossing_options(const std::vector<std::string>& args) {
+  CrossingOptions o;
+  const size_t first = args.size() > 1 && args[1] == "crossing" ? 2 : 1;
+  const ReadArguments read = read_arguments(args, first, render_words("crossing"));
+  o.seconds = read.number("--seconds", o.seconds);
+  o.out = read.text("--out").value_or(o.out);
+  o.song = read.flag("--song");
+  o.error = read.error;
+  // Negative and NaN seconds record nothing; beyond the WAV's size fields nothing can be written.
+  if (auto text = read.text("--seconds"); !o.error && crossing_frames(o.seconds) > WAV_MAX_FRAMES)
+    o.error = "Option '--seconds' is too long for a WAV file: at most " + shortest(longest_recording()) +
+              " seconds, not '" + *text + "'.";
+  return o;
 }
 
 }  // namespace capture

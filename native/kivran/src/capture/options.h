@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace capture {
 
+// Loose lookups for tools without a table of words (the commands read theirs once, below).
 // The argument after the first argument exactly equal to `word`; none when the word is absent
 // or is the last argument. Searching starts at args[0].
 std::optional<std::string> value_option(const std::vector<std::string>& args, std::string_view word);
@@ -29,7 +31,44 @@ std::string render_mode(const std::vector<std::string>& args);
 std::string fixed4(double value);
 std::string shortest(double value);
 
-// The options of `render stills` and `render sheet`, read with the rules above.
+// How an option of a mode is written: alone, or followed by a value (any text, or a number).
+enum class OptionKind { Flag, Text, Number };
+struct OptionWord {
+  std::string_view word;
+  OptionKind kind;
+};
+// The words one mode of a capture command takes, value options first, in the order messages
+// list them.
+struct ModeWords {
+  std::string_view name;  // as messages name the mode: "render stills", "bench"
+  std::vector<OptionWord> options;
+};
+const ModeWords& render_words(std::string_view mode);  // "stills", "sheet" or "crossing"
+const ModeWords& bench_words();
+
+// One reading of a command line against the words of its mode. Arguments from `first` on are
+// read in order (the command and mode words come before): a value option takes the next
+// argument as its value whatever it looks like, so a word taken as a value is never read as an
+// option; the first occurrence of a value option counts, later ones are read past. `error` is
+// the first fault met, as the one line that reports it: an unknown word, a value option with
+// nothing after it, a number that does not parse (its option keeps its default).
+struct ReadArguments {
+  std::vector<std::pair<std::string_view, std::string>> values;  // first occurrences, as written
+  std::vector<std::string_view> flags;
+  std::optional<std::string> error;
+
+  std::optional<std::string> text(std::string_view word) const;
+  double number(std::string_view word, double fallback) const;
+  bool flag(std::string_view word) const;
+};
+ReadArguments read_arguments(const std::vector<std::string>& args, size_t first, const ModeWords& words);
+// A count option (frames, runs) must be finite and below 2^64 (negative values count as 0).
+std::optional<std::string> count_error(const ReadArguments& read, std::string_view word);
+
+// The options of `render stills` and `render sheet`, with the first fault of the command line:
+// that of the reading above, then the values whose run could never finish or whose result
+// cannot exist (a preroll beyond MAX_PREROLL_FRAMES, an `--at` list without a fraction or with
+// one that is not finite, the interface at a ratio beyond the glyph atlas).
 struct RenderOptions {
   std::string mode;
   std::vector<double> at;  // journey fractions, one still each
@@ -45,29 +84,22 @@ struct RenderOptions {
   size_t columns = 1;  // sheet columns, at least 1
   uint32_t width_px = 0;
   uint32_t height_px = 0;
+  std::optional<std::string> error;
 };
-
 RenderOptions parse_render_options(const std::vector<std::string>& args);
 
-// The words one mode of a capture command takes.
-struct ModeWords {
-  std::string_view name;                     // as messages name the mode: "render stills", "bench"
-  std::vector<std::string_view> values;      // options followed by a value
-  std::vector<std::string_view> numbers;     // the value options whose value is a number
-  std::vector<std::string_view> flags;       // options standing alone
+// The options of `render crossing`; beyond the reading's faults, a recording longer than a
+// WAV file holds is refused.
+struct CrossingOptions {
+  double seconds = 8.0;
+  std::string out = "out/capture/crossing.wav";  // as given (or the default)
+  bool song = false;
+  std::optional<std::string> error;
 };
-const ModeWords& render_words(std::string_view mode);  // "stills", "sheet" or "crossing"
-const ModeWords& bench_words();
+CrossingOptions parse_crossing_options(const std::vector<std::string>& args);
 
-// The first fault of a command line against the words of its mode, as the one line that
-// reports it: an unknown word, a value option with nothing after it, a number that does not
-// parse. Arguments from `first` on are read (the command and mode words come before).
-std::optional<std::string> argument_error(const std::vector<std::string>& args, size_t first, const ModeWords& words);
-// The same, then the values whose run could never finish or whose result cannot exist:
-// non-finite prerolls and counts, a count beyond 64 bits, a recording the WAV format cannot
-// hold, an `--at` list without a fraction.
-std::optional<std::string> render_argument_error(const std::vector<std::string>& args);
-std::optional<std::string> bench_argument_error(const std::vector<std::string>& args);
+// The longest preroll, in frames at 60 per second: an hour of the journey.
+constexpr uint64_t MAX_PREROLL_FRAMES = 216000;
 
 // The longest recording whose frame count n keeps the WAV size fields (36 + 4n) in 32 bits.
 constexpr uint64_t WAV_MAX_FRAMES = (0xFFFFFFFFull - 36) / 4;

@@ -16,6 +16,8 @@ void show_error_box(std::string_view caption, std::string_view message);
 std::optional<bool> client_area_animation();
 // The running executable's path.
 std::optional<std::filesystem::path> executable_path();
+// True when `path` names the file, pipe or device this process's standard output writes to.
+bool is_standard_output(const std::filesystem::path& path);
 // Starts a program (looked up on PATH) with its arguments, without a shell and without waiting.
 // On Linux the child starts with no signal blocked and every signal at its default action.
 bool spawn_detached(const std::string& program, const std::vector<std::string>& args);

@@ -59,6 +59,19 @@ bool spawn_detached(const std::string& program, const std::vector<std::string>& 
   return true;
 }
 
+bool is_standard_output(const std::filesystem::path& path) {
+  BY_HANDLE_FILE_INFORMATION out{}, named{};
+  HANDLE std_out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (std_out == nullptr || std_out == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(std_out, &out)) return false;
+  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool got = GetFileInformationByHandle(file, &named);
+  CloseHandle(file);
+  return got && out.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+         out.nFileIndexHigh == named.nFileIndexHigh && out.nFileIndexLow == named.nFileIndexLow;
+}
+
 bool spawn_command_interpreter(const std::string& arguments) {
   wchar_t folder[MAX_PATH];
   UINT n = GetSystemDirectoryW(folder, MAX_PATH);

@@ -88,6 +88,7 @@ std::vector<Placement> pack_shelves(std::span<const std::array<uint32_t, 2>> siz
 
 GlyphAtlas layout_atlas(std::span<const Font> fonts, double scale) {
   GlyphAtlas atlas;
+  scale = std::min(scale, kMaxAtlasScale);
   atlas.scale = scale;
   // Rasterise and blur every level of every font.
   std::vector<AtlasBitmap> bitmaps;

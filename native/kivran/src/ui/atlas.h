@@ -24,6 +24,9 @@ inline constexpr std::array<FontSpec, 2> kFontSpecs{{
     {"fonts/Newsreader-Regular.ttf", 4, 12.0, -0.2},  // the poem
 }};
 inline constexpr std::array<double, 4> kBlurRadii{0.0, 1.0, 2.0, 4.0};  // logical pixels
+// The largest scale the atlas is built at: its glyphs, their blurs and the packed texture grow
+// with the square of the scale, so larger scales draw the glyphs of this one, magnified.
+inline constexpr double kMaxAtlasScale = 4.0;
 
 // One glyph of one font and blur level.
 struct GlyphEntry {
@@ -70,7 +73,8 @@ struct Placement {
 // Shelf packing from (1, 1) with one empty texel around each box; empty when a box doesn't fit.
 std::vector<Placement> pack_shelves(std::span<const std::array<uint32_t, 2>> sizes, uint32_t side);
 
-// Rasterises, blurs and packs both fonts (in kFontSpecs order) at a scale factor.
+// Rasterises, blurs and packs both fonts (in kFontSpecs order) at a scale factor, at most
+// kMaxAtlasScale (the atlas's `scale` is the one built at).
 GlyphAtlas layout_atlas(std::span<const Font> fonts, double scale);
 
 }  // namespace ui

@@ -53,7 +53,7 @@ Font load_font(const std::filesystem::path& path, std::u32string_view drawn) {
   }
   if (unreadable != 0) fatal("Couldn't read font '" + path.string() + "': " + os_error_text(unreadable));
   if (!ok)
-    fatal("Missing font '" + path.string() + "': run " + project_dir("scripts/fetch-fonts").lexically_normal().string());
+    fatal("Missing font '" + path.string() + "'" + fetch_fonts_hint());
   FontResult result = parse_font(std::move(bytes));
   if (!result.font) fatal("Couldn't read font '" + path.string() + "': " + result.error);
   // A file cut short or with emptied glyphs still opens, but draws nothing for some characters:

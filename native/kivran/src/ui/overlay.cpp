@@ -36,12 +36,14 @@ double Overlay::glyph(uint32_t font, double x, double y, char32_t c, Color color
   const double px = std::round(x * scale);
   const double py = std::round(y * scale);
   const auto& levels = atlas.glyphs[font];
+  const double magnify = scale / atlas.scale;  // 1 unless the frame's scale is beyond the atlas's
   auto draw = [&](const GlyphEntry& e, double weight) {
-    double left = (px + e.offset_x) / scale;
-    double top = (py + e.offset_y) / scale;
+    double left = (px + e.offset_x * magnify) / scale;
+    double top = (py + e.offset_y * magnify) / scale;
     Color faded = color;
     faded.a = static_cast<float>(color.a * weight);
-    rect(left, top, left + e.width / scale, top + e.height / scale, {e.u_min, e.v_min, e.u_max, e.v_max}, faded);
+    rect(left, top, left + e.width / atlas.scale, top + e.height / atlas.scale, {e.u_min, e.v_min, e.u_max, e.v_max},
+         faded);
   };
   const GlyphEntry& base = levels[mix.level][slot];
   if (1.0 - mix.t > 0.001 && base.width > 0) draw(base, 1.0 - mix.t);

@@ -64,7 +64,8 @@ struct Overlay {
   // `format`, the sampler, the logo with its mipmaps and the atlas at scale 1.
   static Overlay create(WGPUTextureFormat format);
 
-  // Starts a frame at a logical size; rebuilds the atlas when the scale moved by over 0.01.
+  // Starts a frame at a logical size; rebuilds the atlas when the scale it is built at (the
+  // frame's, at most kMaxAtlasScale) moved by over 0.01.
   void begin_frame(double width, double height, double scale);
   // Corners top-left, top-right, bottom-right, bottom-left in logical pixels.
   void quad(Point c0, Point c1, Point c2, Point c3, UvRect uv, Color color);

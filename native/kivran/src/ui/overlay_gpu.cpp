@@ -1,5 +1,6 @@
 // The overlay's GPU side: its embedded shader, pipeline, sampler, logo texture with mipmaps,
 // the atlas texture, the growing vertex buffer and the one render pass.
+#include <algorithm>
 #include <cmath>
 
 #include "gpu/gpu.h"
@@ -150,7 +151,7 @@ void Overlay::rebind() {
 }
 
 void Overlay::begin_frame(double frame_width, double frame_height, double frame_scale) {
-  if (std::abs(frame_scale - atlas.scale) > 0.01) {
+  if (std::abs(std::min(frame_scale, kMaxAtlasScale) - atlas.scale) > 0.01) {
     atlas = build_atlas(fonts, frame_scale);
     rebind();
   }

@@ -17,11 +17,12 @@ fs::path source_dir() { return fs::path(KIVRAN_SOURCE_DIR); }
 std::optional<fs::path> bundle_root_for(const fs::path& exe) {
   if (exe.empty() || !exe.has_parent_path()) return std::nullopt;
   fs::path dir = exe.parent_path();
+  // The folder itself marks the bundle, not one of its files: a bundle missing a file is still
+  // a bundle, and that file's error names its place in it.
   for (const char* candidate : {"../Resources", "resources"}) {
     fs::path root = dir / candidate;
     std::error_code ec;
-    (void)fs::symlink_status(root / "shaders/background.wgsl", ec);
-    if (!ec) return root;
+    if (fs::is_directory(root, ec)) return root;
   }
   return std::nullopt;
 }
@@ -45,6 +46,13 @@ fs::path project_dir(std::string_view sub) {
   // An installed bundle has no project around it: its outputs go under the current folder.
   if (bundle_root()) return fs::path(sub);
   return source_dir() / "../.." / fs::path(sub);
+}
+
+bool in_bundle() { return bundle_root().has_value(); }
+
+std::string fetch_fonts_hint() {
+  if (in_bundle()) return "";
+  return ": run " + project_dir("scripts/fetch-fonts").lexically_normal().string();
 }
 
 fs::path source_tree_resource(std::string_view name) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace fs = std::filesystem;
@@ -13,10 +14,16 @@ fs::path resource(std::string_view name);
 // The project root joined with a sub-folder: KIVRAN_ROOT when set; else, for an installed bundle,
 // the current folder (the path is returned relative); else SOURCE_DIR/../..
 fs::path project_dir(std::string_view sub);
-// "../Resources" or "resources" beside the executable, whichever holds shaders/background.wgsl.
+// "../Resources" or "resources" beside the executable, the first that is a folder. A bundle
+// holds every resource: one missing from it is missing, never looked up in the source tree.
 std::optional<fs::path> bundle_resource_root();
 // The bundle root of an executable at `exe`; the testable half of bundle_resource_root.
 std::optional<fs::path> bundle_root_for(const fs::path& exe);
+// True when the program runs from a bundle.
+bool in_bundle();
+// What a missing font's message ends with: ": run <checkout>/scripts/fetch-fonts", or nothing
+// inside a bundle, which has no such script.
+std::string fetch_fonts_hint();
 // base + "/" + name with backslashes of base turned to slashes and "." / ".." resolved.
 fs::path join_normalized(const fs::path& base, std::string_view name);
 // The source-tree rule of `resource` for a given project root (no bundle).

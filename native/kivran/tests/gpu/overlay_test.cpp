@@ -170,6 +170,14 @@ TEST(OverlayGpu, AtlasRebuildsOnlyOnARealScaleChange) {
   EXPECT_EQ(o.atlas.scale, 2.0);
   EXPECT_EQ(wgpuTextureGetWidth(o.atlas.texture.get()), 2048u);
   EXPECT_TRUE(o.atlas.pixels.empty());  // the image lives on the GPU only
+  // Beyond the largest scale the atlas is built at that one, once: frames at larger scales
+  // draw its glyphs magnified instead of rebuilding it every frame.
+  o.begin_frame(100, 100, kMaxAtlasScale + 2.0);
+  WGPUTexture largest = o.atlas.texture.get();
+  EXPECT_EQ(o.atlas.scale, kMaxAtlasScale);
+  o.begin_frame(100, 100, kMaxAtlasScale + 1.0);
+  EXPECT_EQ(o.atlas.texture.get(), largest);
+  o.begin_frame(100, 100, 2.0);
   // Drawing still works with the new bind group.
   gpu::RenderTarget target = dark_target(80, 40);
   o.begin_frame(40, 20, 2.0);

@@ -22,12 +22,12 @@ TEST(RenderCommand, SheetWithAnUnwritableSheetFile) {
        {"WAYLAND_DISPLAY", std::nullopt}},
       300.0);
   EXPECT_EQ(r.exit_code, 1) << r.err;
-  std::regex lines(
-      "0\\.02 \u2192 out/capture/cells/at-0\\.0200\\.png \\(\\d+ ms\\)\n"
-      "0\\.03 \u2192 out/capture/cells/at-0\\.0300\\.png \\(\\d+ ms\\)\n"
-      "sheet \u2192 blocked/sheet\\.png\n");
+  const std::string at = root.path.string();  // the lines name the paths written
+  std::regex lines("0\\.02 \u2192 " + at + "/out/capture/cells/at-0\\.0200\\.png \\(\\d+ ms\\)\n"
+                   "0\\.03 \u2192 " + at + "/out/capture/cells/at-0\\.0300\\.png \\(\\d+ ms\\)\n"
+                   "sheet \u2192 " + at + "/blocked/sheet\\.png\n");
   EXPECT_TRUE(std::regex_match(r.out, lines)) << r.out;
-  EXPECT_NE(r.err.find("Couldn't write blocked/sheet.png.\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Couldn't write " + at + "/blocked/sheet.png.\n"), std::string::npos) << r.err;
   for (const char* name : {"at-0.0200.png", "at-0.0300.png"}) {
     auto image = load_png(root.path / "out/capture/cells" / name);
     ASSERT_TRUE(image) << name;
@@ -129,8 +129,8 @@ TEST(RenderCommand, AFrameWithAGpuErrorIsNotWritten) {
                                         render_env(root, root.path / "shaders"), 300.0);
   EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_TRUE(has_gpu_error(r.err));
-  EXPECT_NE(r.err.find("The GPU reported an error while rendering out/capture/stills/at-0.0500.png; it was not "
-                       "written.\n"),
+  EXPECT_NE(r.err.find("The GPU reported an error while rendering " + root.path.string() +
+                       "/out/capture/stills/at-0.0500.png; it was not written.\n"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(read_all(root.path / "out/capture/stills/at-0.0500.png"), "the previous still");
@@ -145,15 +145,15 @@ TEST(RenderCommand, FailedWritesKeepThePreviousStillAndSheet) {
     const char* name;
     std::string command;  // run by the shell; "$0" is the program
     const char* kept;     // the file whose previous bytes must survive, under the root
-    const char* line;
+    const char* line;  // after the root's path, unless it starts with a slash
   } cases[] = {
       // Ignored, SIGXFSZ lets a write past the file-size limit fail instead of killing the process.
       {"still past the file-size limit", "trap '' XFSZ; ulimit -f 1; exec \"$0\" render" + size_args,
-       "out/capture/stills/at-0.0500.png", "Couldn't write out/capture/stills/at-0.0500.png.\n"},
+       "out/capture/stills/at-0.0500.png", "/out/capture/stills/at-0.0500.png.\n"},
       {"sheet past the file-size limit", "trap '' XFSZ; ulimit -f 1; exec \"$0\" render sheet" + size_args,
-       "out/capture/sheet.png", "Couldn't write out/capture/sheet.png.\n"},
+       "out/capture/sheet.png", "/out/capture/sheet.png.\n"},
       {"sheet on a full device", "exec \"$0\" render sheet --out /dev/full" + size_args, nullptr,
-       "Couldn't write /dev/full.\n"},
+       "/dev/full.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,9 +165,63 @@ TEST(RenderCommand, FailedWritesKeepThePreviousStillAndSheet) {
     test::ChildResult r = test::run_child({"/bin/sh", "-c", c.command, test::kivran_binary()},
                                           render_env(root, shaders), 300.0);
     EXPECT_EQ(r.exit_code, 1) << r.err;
-    EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+    const std::string line = std::string("Couldn't write ") + (c.kept ? root.path.string() : "") + c.line;
+    EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
     if (c.kept) {
       EXPECT_EQ(read_all(root.path / c.kept), "the previous file");
     }
+  }
+}
+
+// A status line never goes into the file it reports on: when the destination is standard output
+// the lines go to standard error. Every line names the path written (here under KIVRAN_ROOT).
+TEST(RenderCommand, StatusLinesStayOutOfTheFileAndNameThePathWritten) {
+  const std::filesystem::path shaders = test::project_root() / "src/shaders";
+  const std::string tiny = " --width 32 --height 18 --preroll 0";
+  const std::string png = "\x89PNG\r\n\x1a\n";
+  struct Case {
+    const char* name;
+    std::string command;  // run by the shell; "$0" is the program, "$1" the root
+    const char* file;     // under the root; none: the file is standard output
+    std::string magic;    // how the file starts
+    size_t size;          // its size; 0: a PNG of one 640 x 360 cell
+    bool lines_on_err;    // the status lines are on standard error
+    std::string lines;    // a regular expression for them, "@" for the root's path
+  } cases[] = {
+      {"a WAV to standard output", "exec \"$0\" render crossing --seconds 0.01 --out /dev/stdout", nullptr, "RIFF",
+       44 + 4 * 480, true, "crossing \u2192 /dev/stdout \\(0\\.01 s in \\d+ ms\\)\n"},
+      {"a sheet to standard output", "exec \"$0\" render sheet --out /dev/stdout" + tiny, nullptr, png, 0, true,
+       "0\\.05 \u2192 @/out/capture/cells/at-0\\.0500\\.png \\(\\d+ ms\\)\nsheet \u2192 /dev/stdout\n"},
+      {"a file standard output was sent to", "exec \"$0\" render crossing --seconds 0 --out \"$1/a.wav\" >\"$1/a.wav\"",
+       "a.wav", "RIFF", 44, true, "crossing \u2192 @/a\\.wav \\(0 s in \\d+ ms\\)\n"},
+      {"a WAV under the root", "cd / && exec \"$0\" render crossing --seconds 0", "out/capture/crossing.wav", "RIFF",
+       44, false, "crossing \u2192 @/out/capture/crossing\\.wav \\(0 s in \\d+ ms\\)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir root;
+    test::ChildResult r = test::run_child({"/bin/sh", "-c", c.command, test::kivran_binary(), root.path.string()},
+                                          render_env(root, shaders), 300.0);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::istringstream printed(c.lines_on_err ? r.err : r.out);
+    std::string lines;  // without the GPU's start-up lines
+    for (std::string line; std::getline(printed, line);)
+      if (line.rfind("[gpu] ", 0) != 0) lines += line + "\n";
+    EXPECT_TRUE(std::regex_match(lines, std::regex(std::regex_replace(c.lines, std::regex("@"), root.path.string()))))
+        << lines;
+    if (c.file && c.lines_on_err) {
+      EXPECT_EQ(r.out, "");
+    }
+    const std::string file = c.file ? read_all(root.path / c.file) : r.out;
+    EXPECT_EQ(file.substr(0, c.magic.size()), c.magic);
+    if (c.size) {
+      EXPECT_EQ(file.size(), c.size);
+      continue;
+    }
+    std::ofstream(root.path / "sheet.png", std::ios::binary) << file;
+    auto image = load_png(root.path / "sheet.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 640u);
+    EXPECT_EQ(image->height, 360u);
   }
 }

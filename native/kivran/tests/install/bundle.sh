@@ -78,6 +78,7 @@ mv "$res/fonts/Newsreader-Regular.ttf" "$work/"
 run render stills --at 0.05 --width 32 --height 18 --preroll 0 --interface
 [ "$code" = 1 ] || fail "a bundle without its poem font ended with code $code, not 1"
 names_bundle_file fonts/Newsreader-Regular.ttf || fail "the font error does not name the bundle's Newsreader"
+grep -q "fetch-fonts" "$work/err" && fail "the font error names a script the bundle does not hold"
 mv "$work/Newsreader-Regular.ttf" "$res/fonts/"
 
 mv "$res/tracks/lumivasta.mp3" "$work/"
@@ -86,4 +87,12 @@ run render crossing --song --seconds 1
 names_bundle_file tracks/lumivasta.mp3 || fail "the track error does not name the bundle's lumivasta.mp3"
 mv "$work/lumivasta.mp3" "$res/tracks/"
 
-echo "install.bundle: 5 passed, 0 failed"
+# The file that once marked the bundle: without it the run still reads the bundle alone.
+mv "$res/shaders/background.wgsl" "$work/"
+run render stills --at 0.05 --width 32 --height 18 --preroll 0
+[ "$code" = 1 ] || fail "a bundle without its background shader ended with code $code, not 1"
+names_bundle_file shaders/background.wgsl || fail "the shader error does not name the bundle's background.wgsl"
+[ -z "$(ls -A "$work/run")" ] || fail "a refused run wrote under the current folder"
+mv "$work/background.wgsl" "$res/shaders/"
+
+echo "install.bundle: 6 passed, 0 failed"

@@ -362,3 +362,16 @@ TEST(Metrics, KerningTablePairs) {
   std::vector<Font> unkerned{*plain.font, *plain.font};
   EXPECT_EQ(kerning_of(unkerned, atlas, 0, U'A', U'V'), 0.0f);
 }
+
+// Glyphs, blurs and the packed side grow with the square of the scale: beyond the largest scale
+// the atlas is built at that one (its text drawn magnified), so no scale asks for a huge image.
+TEST(GlyphAtlas, BuiltAtMostAtTheLargestScale) {
+  struct Case {
+    double asked, built;
+  } cases[] = {{2.0, 2.0}, {kMaxAtlasScale, kMaxAtlasScale}, {kMaxAtlasScale + 0.5, kMaxAtlasScale}};
+  for (const Case& c : cases) {
+    const GlyphAtlas& a = atlas_at(c.asked);
+    EXPECT_EQ(a.scale, c.built) << c.asked;
+    EXPECT_LE(a.side, 8192u) << c.asked;  // the side every WebGPU device holds
+  }
+}

@@ -38,6 +38,53 @@ TEST(RenderOptions, ValueOptionsTakeTheFirstOccurrenceAndTheNextArgument) {
   EXPECT_FALSE(flag({"render", "--sweeps"}, "--sweep"));
 }
 
+// One reading of the words: a value is never read as an option, the first occurrence counts,
+// and the first fault in the line is the one reported.
+TEST(RenderOptions, OneReadingOfTheWords) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> error;
+    std::string folder;
+    double width;
+    bool interface, sweep;
+  } cases[] = {
+      {{"render", "stills", "--out", "--interface", "--width", "32", "--height", "18", "--preroll", "0"},
+       std::nullopt, "--interface", 32, false, false},
+      {{"render", "stills", "--out", "--width", "--width", "5"}, std::nullopt, "--width", 5, false, false},
+      {{"render", "--width", "5", "--width", "abc", "--out", "a", "--out", "b"}, std::nullopt, "a", 5, false, false},
+      {{"render", "--interface", "--sweep", "--interface"}, std::nullopt, "out/capture/stills", 1920, true, true},
+      {{"render", "--at", "--sweep"}, "Option '--at' names no journey fraction: '--sweep'.", "out/capture/stills",
+       1920, false, false},
+      {{"render", "--preroll", "--width", "7"}, "Option '--preroll' takes a number, not '--width'.",
+       "out/capture/stills", 1920, false, false},
+      {{"render", "--width", "abc", "--bogus"}, "Option '--width' takes a number, not 'abc'.", "out/capture/stills",
+       1920, false, false},
+      {{"render", "--bogus", "--width", "abc"}, "Unknown option '--bogus': render stills takes --at, --preroll, "
+       "--ratio, --width, --height, --out, --sweep, --click and --interface.", "out/capture/stills", 1920, false,
+       false},
+      {{"render", "--preroll", "3600"}, std::nullopt, "out/capture/stills", 1920, false, false},  // the bound itself
+      {{"render", "--interface", "--ratio", "4"}, std::nullopt, "out/capture/stills", 1920, true, false},
+      {{"render", "--ratio", "40"}, std::nullopt, "out/capture/stills", 1920, false, false},  // no interface
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    RenderOptions o = parse_render_options(c.args);
+    EXPECT_EQ(o.error, c.error);
+    EXPECT_EQ(o.folder, c.folder);
+    EXPECT_EQ(o.width, c.width);
+    EXPECT_EQ(o.interface, c.interface);
+    EXPECT_EQ(o.sweep, c.sweep);
+  }
+  // The crossing: a flag taken as the file's name is no flag; the longest recording is taken.
+  CrossingOptions x = parse_crossing_options({"render", "crossing", "--out", "--song", "--seconds", "2"});
+  EXPECT_EQ(x.error, std::nullopt);
+  EXPECT_EQ(x.out, "--song");
+  EXPECT_FALSE(x.song);
+  EXPECT_EQ(x.seconds, 2.0);
+  EXPECT_EQ(parse_crossing_options({"render", "crossing", "--seconds", "22369.621124999998"}).error, std::nullopt);
+  EXPECT_NE(parse_crossing_options({"render", "crossing", "--seconds", "22369.621125"}).error, std::nullopt);
+}
+
 TEST(RenderOptions, NumbersFallBackToTheDefault) {
   struct Case {
     std::vector<std::string> args;

@@ -94,12 +94,16 @@ TEST(OverlayVertices, BlurLevels) {
 }
 
 TEST(OverlayVertices, GlyphsLandOnWholePixelsAndTextMatchesMeasure) {
+  // The pen snaps to whole physical pixels; the atlas's bitmaps, built at scale 1, are drawn
+  // magnified to the frame's scale (as beyond the largest scale an atlas is built at).
   Overlay o = cpu_overlay();
-  o.scale = 1.5;  // the atlas stays at 1: only the snapping is under test
+  o.scale = 1.5;
   o.glyph(0, 10.2, 20.45, U'H', {}, 0.0);
   const GlyphEntry& e = o.atlas.glyphs[0][0][slot_of(U'H')];
-  EXPECT_FLOAT_EQ(o.vertices[0].position[0], std::round(10.2 * 1.5) + e.offset_x);
-  EXPECT_FLOAT_EQ(o.vertices[0].position[1], std::round(20.45 * 1.5) + e.offset_y);
+  EXPECT_FLOAT_EQ(o.vertices[0].position[0], std::round(10.2 * 1.5) + e.offset_x * 1.5);
+  EXPECT_FLOAT_EQ(o.vertices[0].position[1], std::round(20.45 * 1.5) + e.offset_y * 1.5);
+  EXPECT_FLOAT_EQ(o.vertices[1].position[0] - o.vertices[0].position[0], e.width * 1.5);
+  EXPECT_FLOAT_EQ(o.vertices[2].position[1] - o.vertices[1].position[1], e.height * 1.5);
   Overlay t = cpu_overlay();
   for (uint32_t font : {0u, 1u})
     for (std::string_view s : {"AV", "Olvaten \xE2\x80\x94 caf\xC3\xA9", "x\xE2\x98\x83y", ""}) {

@@ -98,6 +98,7 @@ TEST(FluidGrid, EachSideIsClampedToTheDeviceLimit) {
   for (const Case& c : cases) EXPECT_EQ(fluid_grid_size(c.w, c.h, c.resolution, c.limit), c.grid) << c.w << "x" << c.h;
 }
 
+// The size problem is data; each command words its own line around `describe`.
 TEST(CaptureSizes, PicturesTheDeviceCannotHoldAreRefused) {
   WGPULimits limits{};
   limits.maxTextureDimension2D = 8192;
@@ -105,23 +106,23 @@ TEST(CaptureSizes, PicturesTheDeviceCannotHoldAreRefused) {
   struct Case {
     uint32_t w, h;
     bool read_back;
-    const char* verb;
-    std::optional<std::string> error;
+    std::optional<std::string> problem;
   } cases[] = {
-      {8192, 8192, false, "measure at", std::nullopt},
-      {8192, 8192, true, "render", std::nullopt},  // 32768-byte rows x 8192 = exactly 256 MiB
-      {8193, 1, true, "render", "Can't render 8193\u00d71 pixels: the GPU holds at most 8192 pixels each way."},
-      {1, 100000, false, "measure at",
-       "Can't measure at 1\u00d7100000 pixels: the GPU holds at most 8192 pixels each way."},
-      {4294967295u, 4294967295u, true, "render",
-       "Can't render 4294967295\u00d74294967295 pixels: the GPU holds at most 8192 pixels each way."},
+      {8192, 8192, false, std::nullopt},
+      {8192, 8192, true, std::nullopt},  // 32768-byte rows x 8192 = exactly 256 MiB
+      {8193, 1, true, "8193\u00d71 pixels: the GPU holds at most 8192 pixels each way."},
+      {1, 100000, false, "1\u00d7100000 pixels: the GPU holds at most 8192 pixels each way."},
+      {4294967295u, 4294967295u, true, "4294967295\u00d74294967295 pixels: the GPU holds at most 8192 pixels each way."},
   };
-  for (const Case& c : cases) EXPECT_EQ(capture_size_error(c.w, c.h, limits, c.read_back, c.verb), c.error);
+  auto described = [](std::optional<SizeProblem> p) { return p ? std::optional(describe(*p)) : std::nullopt; };
+  for (const Case& c : cases) EXPECT_EQ(described(device_size_problem(c.w, c.h, limits, c.read_back)), c.problem);
   limits.maxBufferSize = 1 << 20;
-  EXPECT_EQ(capture_size_error(1000, 300, limits, true, "render"),
-            "Can't render 1000\u00d7300 pixels: reading a frame back takes 1228800 bytes, the GPU's buffers hold at "
-            "most 1048576.");
-  EXPECT_EQ(capture_size_error(1000, 300, limits, false, "measure at"), std::nullopt);
+  EXPECT_EQ(described(device_size_problem(1000, 300, limits, true)),
+            "1000\u00d7300 pixels: reading a frame back takes 1228800 bytes, the GPU's buffers hold at most 1048576.");
+  EXPECT_EQ(device_size_problem(1000, 300, limits, false), std::nullopt);
+  EXPECT_EQ(described(empty_size_problem(0, 1080)),
+            "0\u00d71080 pixels: the width, height and ratio must give at least one pixel each way.");
+  EXPECT_EQ(empty_size_problem(1, 1), std::nullopt);
 }
 
 TEST(CaptureSizes, ReadBackRowsIn64Bits) {

@@ -5,36 +5,25 @@
 
 #include "support/support.h"
 
-TEST(RenderCommand, FatalArguments) {
+// Command lines that could never give what they ask for are refused before any work, with one
+// line naming the fault: exit code 1, nothing on standard output, nothing written, no GPU or
+// window reached.
+TEST(RenderCommand, RefusedCommandLines) {
+  const std::string stills =
+      "render stills takes --at, --preroll, --ratio, --width, --height, --out, --sweep, --click and --interface.\n";
+  const std::string bench = "bench takes --frames, --runs, --ratio, --width and --height.\n";
+  const std::string preroll = "Option '--preroll' must be a finite number of seconds of at most 216000 frames (3600 s), ";
+  const std::string wav = "Option '--seconds' is too long for a WAV file: at most 22369.621124999998 seconds, ";
+  const std::string empty = " pixels: the width, height and ratio must give at least one pixel each way.\n";
   struct Case {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
       {{"render", "bogus"}, "Unknown mode 'bogus': stills, sheet or crossing.\n"},
       {{"render", "Sheet", "--at", "0.1"}, "Unknown mode 'Sheet': stills, sheet or crossing.\n"},
-      {{"render", "--width", "-5"}, "Can't render 0\u00d71080 pixels: the width, height and ratio must give at least one pixel each way.\n"},
-      {{"render", "sheet", "--ratio", "0"}, "Can't render 0\u00d70 pixels: the width, height and ratio must give at least one pixel each way.\n"},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> argv = {test::kivran_binary()};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    test::ChildResult r = test::run_child(argv, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
-    EXPECT_EQ(r.exit_code, 1) << c.args[1];
-    EXPECT_EQ(r.err, c.message);
-    EXPECT_EQ(r.out, "");
-  }
-}
-
-// Options that could never give the picture asked for are refused before any work, with one
-// line naming the option; nothing is printed on standard output and nothing is written.
-TEST(RenderCommand, RefusedOptions) {
-  const std::string stills =
-      "render stills takes --at, --preroll, --ratio, --width, --height, --out, --sweep, --click and --interface.\n";
-  const std::string bench = "bench takes --frames, --runs, --ratio, --width and --height.\n";
-  struct Case {
-    std::vector<std::string> args;
-    std::string message;
-  } cases[] = {
+      {{"render", "--width", "-5"}, "Can't render 0\u00d71080" + empty},
+      {{"render", "sheet", "--ratio", "0"}, "Can't render 0\u00d70" + empty},
+      {{"bench", "--width", "-5"}, "Can't measure at 0\u00d71890" + empty},
       {{"render", "--hieght", "18"}, "Unknown option '--hieght': " + stills},
       {{"render", "stills", "--width", "32", "extra"}, "Unknown option 'extra': " + stills},
       {{"render", "stills", "--columns", "2"}, "Unknown option '--columns': " + stills},
@@ -47,35 +36,45 @@ TEST(RenderCommand, RefusedOptions) {
       {{"render", "--width", "abc"}, "Option '--width' takes a number, not 'abc'.\n"},
       {{"render", "--preroll", "1.5s"}, "Option '--preroll' takes a number, not '1.5s'.\n"},
       {{"render", "crossing", "--seconds", " 1"}, "Option '--seconds' takes a number, not ' 1'.\n"},
-      {{"render", "--preroll", "inf"},
-       "Option '--preroll' must be a finite number of seconds whose frames fit 64 bits, not 'inf'.\n"},
-      {{"render", "--preroll", "nan"},
-       "Option '--preroll' must be a finite number of seconds whose frames fit 64 bits, not 'nan'.\n"},
-      {{"render", "--preroll", "1e300"},
-       "Option '--preroll' must be a finite number of seconds whose frames fit 64 bits, not '1e300'.\n"},
+      // A word taken as a value is not read again as an option of its own.
+      {{"render", "--out", "--width", "--width", "x5"}, "Option '--width' takes a number, not 'x5'.\n"},
+      {{"render", "--preroll", "inf"}, preroll + "not 'inf'.\n"},
+      {{"render", "--preroll", "nan"}, preroll + "not 'nan'.\n"},
+      {{"render", "--preroll", "1e300"}, preroll + "not '1e300'.\n"},
+      {{"render", "sheet", "--preroll", "1e15"}, preroll + "not '1e15'.\n"},
+      {{"render", "--preroll", "3600.01"}, preroll + "not '3600.01'.\n"},
       {{"render", "--at", ",,"}, "Option '--at' names no journey fraction: ',,'.\n"},
       {{"render", "sheet", "--at", "abc"}, "Option '--at' names no journey fraction: 'abc'.\n"},
-      {{"render", "crossing", "--seconds", "inf"},
-       "Option '--seconds' is too long for a WAV file: at most 22369.621125 seconds, not 'inf'.\n"},
-      {{"render", "crossing", "--seconds", "22369.7"},
-       "Option '--seconds' is too long for a WAV file: at most 22369.621125 seconds, not '22369.7'.\n"},
+      {{"render", "--at", "0.1, NaN"}, "Option '--at' takes finite journey fractions, not 'NaN'.\n"},
+      {{"render", "sheet", "--at", "inf,0.2"}, "Option '--at' takes finite journey fractions, not 'inf'.\n"},
+      {{"render", "--at", "0.3,-inf"}, "Option '--at' takes finite journey fractions, not '-inf'.\n"},
+      {{"render", "stills", "--interface", "--width", "3", "--height", "2", "--ratio", "40", "--preroll", "0"},
+       "Option '--ratio' is too large for the interface: its text is drawn at ratios up to 4, not '40'.\n"},
+      {{"render", "crossing", "--seconds", "inf"}, wav + "not 'inf'.\n"},
+      {{"render", "crossing", "--seconds", "22369.7"}, wav + "not '22369.7'.\n"},
+      {{"render", "crossing", "--seconds", "22369.621125"}, wav + "not '22369.621125'.\n"},
       {{"bench", "--frames", "inf"}, "Option '--frames' must be a finite count below 2^64, not 'inf'.\n"},
       {{"bench", "--runs", "1e20"}, "Option '--runs' must be a finite count below 2^64, not '1e20'.\n"},
       {{"bench", "--runs", "NaN"}, "Option '--runs' must be a finite count below 2^64, not 'NaN'.\n"},
       {{"bench", "--preroll", "1"}, "Unknown option '--preroll': " + bench},
       {{"bench", "--frames"}, "Option '--frames' needs a value: " + bench},
       {{"bench", "--ratio", "2x"}, "Option '--ratio' takes a number, not '2x'.\n"},
+      // The window's screenshot: a wait that never ends is refused, other words stay ignored.
+      {{"--screenshot", "shot.png", "--after", "nan"}, "Option '--after' must be a finite number of seconds, not 'nan'.\n"},
+      {{"--whatever", "--after", "-inf"}, "Option '--after' must be a finite number of seconds, not '-inf'.\n"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
     test::TempDir root;
     std::vector<std::string> argv = {test::kivran_binary()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     test::ChildResult r = test::run_child(
-        argv, {{"KIVRAN_ROOT", root.path.string()}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
-    EXPECT_EQ(r.exit_code, 1) << c.args[1];
+        argv, {{"KIVRAN_ROOT", root.path.string()}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
+        20.0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(std::filesystem::is_empty(root.path)) << c.message;
+    EXPECT_TRUE(std::filesystem::is_empty(root.path));
   }
 }
 

@@ -51,6 +51,8 @@ TEST(Resource, BundleRootCandidates) {
   fs::create_directories(bin);
   fs::path exe = bin / "kivran";
   EXPECT_FALSE(bundle_root_for(exe).has_value());
+  fs::create_directories(bin / "resources");  // the folder marks the bundle, whatever it holds
+  EXPECT_EQ(bundle_root_for(exe), bin / "resources");
   auto plant = [](const fs::path& root) {
     fs::create_directories(root / "shaders");
     std::ofstream(root / "shaders/background.wgsl") << "//";
