@@ -62,8 +62,21 @@ std::string load_shader(std::string_view name) {
   return output;
 }
 
-void preprocess_shader(std::string& output, const std::filesystem::path& path,
-                       std::vector<std::filesystem::path>& seen) {
+namespace {
+
+// How many files deep includes may nest, the top-level file counted; deeper chains are refused
+// rather than expanded with unbounded recursion.
+constexpr size_t kMaxIncludeDepth = 64;
+
+// Expands one file; `chain` holds the files being expanded, from the top-level one to `path`.
+void expand(std::string& output, const std::filesystem::path& path, std::vector<std::filesystem::path>& seen,
+            std::vector<std::filesystem::path>& chain) {
+  if (chain.size() > kMaxIncludeDepth) {
+    std::string named;
+    for (const auto& p : chain) named += "\n  " + p.string();
+    fatal("Couldn't compile '" + chain.front().string() + "':\n#include nested more than " +
+          std::to_string(kMaxIncludeDepth) + " files deep:" + named);
+  }
   std::optional<std::string> text = read_text(path);
   if (!text) fatal("Couldn't read shader '" + path.string() + "'");
   std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -83,12 +96,22 @@ void preprocess_shader(std::string& output, const std::filesystem::path& path,
       std::filesystem::path included = join_normalized(folder, name);
       if (std::find(seen.begin(), seen.end(), included) != seen.end()) continue;
       seen.push_back(included);
-      preprocess_shader(output, included, seen);
+      chain.push_back(included);
+      expand(output, included, seen, chain);
+      chain.pop_back();
       output += '\n';
       continue;
     }
     output.append(line);
   }
+}
+
+}  // namespace
+
+void preprocess_shader(std::string& output, const std::filesystem::path& path,
+                       std::vector<std::filesystem::path>& seen) {
+  std::vector<std::filesystem::path> chain{path};
+  expand(output, path, seen, chain);
 }
 
 namespace {

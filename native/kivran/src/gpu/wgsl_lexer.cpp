@@ -112,9 +112,10 @@ size_t line_break_at(std::string_view src, size_t i) {
 }
 
 std::vector<Token> tokenize(std::string_view src) {
-  static const char* puncts[] = {">>=", "<<=", "->", "&&", "||", "==", "!=", "<=", ">=", "<<", ">>", "++",
-                                 "--",  "+=",  "-=", "*=", "/=", "%=", "&=", "|=", "^="};
+  static constexpr std::string_view puncts[] = {">>=", "<<=", "->", "&&", "||", "==", "!=", "<=", ">=", "<<", ">>",
+                                                "++",  "--",  "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^="};
   std::vector<Token> out;
+  out.reserve(src.size() / 4);
   size_t i = skip_blank(src, 0);
   while (i < src.size()) {
     unsigned char c = src[i];
@@ -138,13 +139,11 @@ std::vector<Token> tokenize(std::string_view src) {
       i = end;
     } else {
       t.kind = Tok::Punct;
-      for (const char* p : puncts) {
-        size_t n = std::char_traits<char>::length(p);
-        if (src.compare(i, n, p) == 0) {
+      for (std::string_view p : puncts)
+        if (src.compare(i, p.size(), p) == 0) {
           t.text = p;
           break;
         }
-      }
       if (t.text.empty()) {
         static const std::string_view singles = "(){}[]<>;:,.=+-*/%&|^!~?";
         if (c >= 0x80 || singles.find(char(c)) == std::string_view::npos) refuse_character(src, i);

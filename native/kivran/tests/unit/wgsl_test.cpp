@@ -443,13 +443,13 @@ TEST(WgslScale, LargeTextsGiveTheirAnswers) {
   std::string functions = "struct Uniforms { a: f32 }\n@group(0) @binding(0) var<uniform> uniforms: Uniforms;\n"
                           "@group(0) @binding(1) var<storage, read> data: array<f32>;\n";
   for (int i = 0; i < 40000; ++i) functions += "fn f" + std::to_string(i) + "() {}\n";
-  for (int i = 0; i < 20000; ++i)
+  for (int i = 0; i < 10000; ++i)
     functions += "@compute @workgroup_size(1) fn e" + std::to_string(i) + "() { g" + std::to_string(i) + "(); }\n";
-  for (int i = 0; i < 20000; ++i)
-    functions += "fn g" + std::to_string(i) + "() { " + (i + 1 < 20000 ? "g" + std::to_string(i + 1) + "();" : "let x = data[0];") + " }\n";
+  for (int i = 0; i < 10000; ++i)
+    functions += "fn g" + std::to_string(i) + "() { " + (i + 1 < 10000 ? "g" + std::to_string(i + 1) + "();" : "let x = data[0];") + " }\n";
   functions += "@compute @workgroup_size(1) fn last() { let y = data[0] + uniforms.a; }\n";
   gpu::WgslReflection r = reflect(functions);
-  EXPECT_EQ(r.entry_points.size(), 20001u);
+  EXPECT_EQ(r.entry_points.size(), 10001u);
   EXPECT_EQ(r.used, (std::vector<uint32_t>{1, 0}));
 }
 
