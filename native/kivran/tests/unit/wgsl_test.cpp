@@ -325,7 +325,7 @@ TEST(WgslLayout, TypeNamesResolveExactlyAndUserDeclarationsFirst) {
        {{"a", 0, 4}, {"b", 4, 4}}, 16},
       {"shadowing reaches template arguments", uniforms("alias f32 = vec2<i32>;", "a: array<f32, 2>, b: u32"),
        {{"a", 0, 16}, {"b", 16, 4}}, 32},
-      {"predeclared names", uniforms("", "a: vec2h, b: mat3x2f, c: vec3<u32>, d: atomic<u32>, e: mat2x3h"),
+      {"predeclared names", uniforms("enable f16;", "a: vec2h, b: mat3x2f, c: vec3<u32>, d: atomic<u32>, e: mat2x3h"),
        {{"a", 0, 4}, {"b", 8, 24}, {"c", 32, 12}, {"d", 44, 4}, {"e", 48, 16}}, 64},
       {"an unknown name", uniforms("", "a: f32, b: Missing"), {}, 0, "unknown type 'Missing'"},
       {"a vector without its element type", uniforms("", "a: vec3"), {}, 0, "unknown type 'vec3'"},
@@ -426,17 +426,20 @@ TEST(WgslScale, LargeTextsGiveTheirAnswers) {
     std::string p = "C" + std::to_string(i - 1);
     consts += "const C" + std::to_string(i) + " = " + p + " + " + p + " - " + p + ";\n";
   }
-  std::string structs = "struct S0 { a: f32 }\n";
-  for (int i = 1; i <= 40; ++i) {
-    std::string p = "S" + std::to_string(i - 1);
-    structs += "struct S" + std::to_string(i) + " { a: " + p + ", b: " + p + " }\n";
-  }
+  auto structs = [](int count) {
+    std::string out = "struct S0 { a: f32 }\n";
+    for (int i = 1; i <= count; ++i) {
+      std::string p = "S" + std::to_string(i - 1);
+      out += "struct S" + std::to_string(i) + " { a: " + p + ", b: " + p + " }\n";
+    }
+    return out;
+  };
   const ReflectCase cases[] = {
       {"40 constants naming the previous three times", consts + "struct Uniforms { a: array<vec4f, C40 * 3> }",
        {{"a", 0, 48}}, 48},
-      {"structs holding the previous twice", structs + "struct Uniforms { s: S29, t: f32 }",
+      {"29 structs holding the previous twice", structs(29) + "struct Uniforms { s: S29, t: f32 }",
        {{"s", 0, 1u << 31}, {"t", 1u << 31, 4}}, (1u << 31) + 16},
-      {"40 of them", structs + "struct Uniforms { s: S40 }", {}, 0, "struct is too large"},
+      {"40 of them", structs(40) + "struct Uniforms { s: S40 }", {}, 0, "struct is too large"},
   };
   for (const ReflectCase& c : cases) check(c);
 
