@@ -1,6 +1,6 @@
 // The WGSL reader: a parser of the module's declarations over the tokens of wgsl_lexer (function
-// bodies are scanned, not parsed), constant integer expressions, the memory layout of structs, and
-// the use of global variables per entry point through the call graph. Constants and named types
+// bodies are kept as token ranges for wgsl_uses), constant integer expressions and the memory
+// layout of structs. Constants and named types
 // are each resolved once, in dependency order and without recursion, so that reading takes time
 // in proportion to the text.
 #include "gpu/wgsl.h"
@@ -9,10 +9,10 @@
 #include <charconv>
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "gpu/wgsl_lexer.h"
+#include "gpu/wgsl_uses.h"
 
 namespace gpu {
 namespace {
@@ -64,14 +64,6 @@ struct Constant {
   std::vector<Token> value;
   Mark mark = Mark::Fresh;
   std::optional<int64_t> result;  // nullopt: no integer the reader can compute
-};
-
-struct Function {
-  std::string name;
-  std::string stage;
-  std::vector<std::string> params;
-  size_t body_begin = 0;  // token index after '{'
-  size_t body_end = 0;    // token index of the matching '}'
 };
 
 struct GlobalVar {
@@ -145,7 +137,7 @@ class Reader {
   std::vector<Constant> consts_;
   std::unordered_map<std::string, size_t> const_index_;
   std::vector<GlobalVar> globals_;
-  std::vector<Function> functions_;
+  std::vector<WgslFunction> functions_;
 
   const Token& peek(size_t ahead = 0) const { return toks_[std::min(pos_ + ahead, toks_.size() - 1)]; }
   const Token& next() {
@@ -520,7 +512,7 @@ class Reader {
   }
 
   void function_decl(const std::vector<Attribute>& attrs) {
-    Function f;
+    WgslFunction f;
     f.name = ident("function name");
     for (const auto& a : attrs)
       if (a.name == "vertex" || a.name == "fragment" || a.name == "compute") f.stage = a.name;
@@ -669,104 +661,6 @@ class Reader {
     return Layout{align, uint32_t(round_up(align, offset))};
   }
 
-  // --- use of globals ----------------------------------------------------------------------------------
-
-  // The globals (by index) and functions (by index) a function body names directly, with locals,
-  // parameters and member names left out. A local is in scope from the end of its declaration (so
-  // its own initializer still names the global) to the end of its block; a `for` header's variable
-  // to the end of the loop's body.
-  void direct_uses(const Function& f, const std::unordered_map<std::string, size_t>& global_index,
-                   const std::unordered_map<std::string, size_t>& function_index, std::vector<size_t>& globals,
-                   std::vector<size_t>& calls) const {
-    struct Scope {
-      std::vector<std::string> names;
-      bool header = false;
-    };
-    std::unordered_map<std::string, int> shadows;  // how many scopes hold a local of each name
-    std::vector<Scope> scopes(1);
-    auto declare = [&](const std::string& n) {
-      scopes.back().names.push_back(n);
-      ++shadows[n];
-    };
-    auto close = [&] {
-      for (const auto& n : scopes.back().names) --shadows[n];
-      scopes.pop_back();
-    };
-    for (const auto& p : f.params) declare(p);
-    std::optional<std::pair<std::string, int>> pending;  // a declared local and the bracket depth its ';' is at
-    int depth = 0;                                       // of '(' and '['
-    for (size_t i = f.body_begin; i < f.body_end; ++i) {
-      const Token& t = toks_[i];
-      if (t.kind == Tok::Punct) {
-        if (t.text == "(" || t.text == "[") ++depth;
-        else if (t.text == ")" || t.text == "]") --depth;
-        else if (t.text == ";" && pending && pending->second == depth) {
-          declare(pending->first);
-          pending.reset();
-        } else if (t.text == "{") {
-          scopes.emplace_back();
-        } else if (t.text == "}" && scopes.size() > 1) {
-          close();
-          if (scopes.back().header && scopes.size() > 1) close();  // the body of a for loop closed: so does its header
-        }
-        continue;
-      }
-      if (t.kind != Tok::Ident) continue;
-      if (t.text == "for" && i + 1 < f.body_end && toks_[i + 1].text == "(") {
-        scopes.emplace_back().header = true;
-        continue;
-      }
-      if (t.text == "let" || t.text == "var" || t.text == "const") {
-        size_t j = i + 1;
-        if (j < f.body_end && toks_[j].text == "<")
-          while (j < f.body_end && toks_[j].text != ">") ++j;
-        if (j < f.body_end && toks_[j].text == ">") ++j;
-        if (j < f.body_end && toks_[j].kind == Tok::Ident) {
-          pending.emplace(toks_[j].text, depth);
-          i = j;
-        }
-        continue;
-      }
-      if (i > f.body_begin && toks_[i - 1].kind == Tok::Punct && toks_[i - 1].text == ".") continue;
-      if (auto s = shadows.find(t.text); s != shadows.end() && s->second > 0) continue;
-      if (auto g = global_index.find(t.text); g != global_index.end()) globals.push_back(g->second);
-      if (auto c = function_index.find(t.text); c != function_index.end()) calls.push_back(c->second);
-    }
-  }
-
-  // Which group-0 bindings the entry points reach, in the order of the entry points and, within
-  // one, of the globals' declarations. A function reached by an earlier entry point adds nothing
-  // new (all it reaches is listed already), so each function is walked once in all.
-  std::vector<uint32_t> used_bindings(const std::vector<std::optional<uint32_t>>& binding_of) const {
-    std::unordered_map<std::string, size_t> global_index, function_index;
-    for (size_t i = 0; i < globals_.size(); ++i) global_index.emplace(globals_[i].name, i);
-    for (size_t i = 0; i < functions_.size(); ++i) function_index.emplace(functions_[i].name, i);
-    std::vector<std::vector<size_t>> direct_globals(functions_.size()), direct_calls(functions_.size());
-    for (size_t i = 0; i < functions_.size(); ++i)
-      direct_uses(functions_[i], global_index, function_index, direct_globals[i], direct_calls[i]);
-
-    std::vector<uint32_t> used;
-    std::unordered_set<uint32_t> listed;
-    std::vector<char> walked(functions_.size()), reached(globals_.size());
-    for (size_t entry = 0; entry < functions_.size(); ++entry) {
-      if (functions_[entry].stage.empty() || walked[entry]) continue;
-      std::vector<size_t> fresh, todo{entry};
-      walked[entry] = 1;
-      while (!todo.empty()) {
-        size_t n = todo.back();
-        todo.pop_back();
-        for (size_t g : direct_globals[n])
-          if (!reached[g]) reached[g] = 1, fresh.push_back(g);
-        for (size_t c : direct_calls[n])
-          if (!walked[c]) walked[c] = 1, todo.push_back(c);
-      }
-      std::sort(fresh.begin(), fresh.end());
-      for (size_t g : fresh)
-        if (binding_of[g] && listed.insert(*binding_of[g]).second) used.push_back(*binding_of[g]);
-    }
-    return used;
-  }
-
   WgslReflection reflect() {
     WgslReflection r;
     // Only the first type named `Uniforms` counts; an alias of that name gives nothing.
@@ -790,41 +684,14 @@ class Reader {
     }
     for (const auto& f : functions_)
       if (!f.stage.empty()) r.entry_points.push_back(EntryPoint{f.name, f.stage});
-    r.used = used_bindings(binding_of);
+    std::vector<std::string> global_names;
+    for (const auto& g : globals_) global_names.push_back(g.name);
+    r.used = used_bindings(toks_, functions_, global_names, binding_of);
     return r;
   }
 };
 
-// The line (from 1) that `offset` lies on and where that line starts, counting WGSL line breaks.
-std::pair<uint32_t, size_t> line_of(std::string_view source, size_t offset) {
-  uint32_t line = 1;
-  size_t start = 0;
-  for (size_t i = 0; i < offset;) {
-    size_t n = line_break_at(source, i);
-    if (n == 0) {
-      ++i;
-      continue;
-    }
-    i += n;
-    if (i > offset) break;  // the offset is inside a two-byte or longer break
-    ++line;
-    start = i;
-  }
-  return {line, start};
-}
-
 }  // namespace
-
-WgslDiagnostic diagnostic_at_offset(std::string_view source, size_t offset, size_t length, std::string message) {
-  WgslDiagnostic d;
-  d.message = std::move(message);
-  offset = std::min(offset, source.size());
-  auto [line, line_start] = line_of(source, offset);
-  d.line = line;
-  d.column = uint32_t(offset - line_start + 1);
-  d.length = uint32_t(std::max<size_t>(1, length));
-  return d;
-}
 
 WgslParse reflect_wgsl(std::string_view source) {
   WgslParse result;
@@ -836,45 +703,6 @@ WgslParse reflect_wgsl(std::string_view source) {
     result.error.label = e.label;
   }
   return result;
-}
-
-std::string render_diagnostic(std::string_view source, const WgslDiagnostic& d, std::string_view file_name) {
-  // The text of the diagnostic's line.
-  std::string_view text;
-  {
-    uint32_t line = 1;
-    size_t start = 0, i = 0;
-    while (i < source.size() && line < d.line) {
-      size_t n = line_break_at(source, i);
-      i += n == 0 ? 1 : n;
-      if (n > 0) {
-        ++line;
-        start = i;
-      }
-    }
-    if (line == d.line) {
-      size_t end = start;
-      while (end < source.size() && line_break_at(source, end) == 0) ++end;
-      text = source.substr(start, end - start);
-    }
-  }
-  std::string number = std::to_string(d.line);
-  std::string pad(number.size() + 1, ' ');
-  std::string out = d.severity + ": " + d.message + "\n";
-  out += pad + "┌─ " + std::string(file_name) + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) + "\n";
-  out += pad + "│\n";
-  out += number + " │ " + std::string(text) + "\n";
-  std::string marks;
-  size_t col = d.column > 0 ? d.column - 1 : 0;
-  for (size_t i = 0; i < col; ++i) marks += (i < text.size() && text[i] == '\t') ? '\t' : ' ';
-  size_t available = col < text.size() ? text.size() - col : 1;
-  marks += std::string(std::max<size_t>(1, std::min<size_t>(d.length, available)), '^');
-  out += pad + "│ " + marks;
-  if (!d.label.empty()) out += " " + d.label;
-  out += "\n";
-  out += pad + "│\n";
-  for (const auto& note : d.notes) out += pad + "= note: " + note + "\n";
-  return out;
 }
 
 }  // namespace gpu
