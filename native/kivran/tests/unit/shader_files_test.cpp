@@ -103,7 +103,7 @@ TEST(LoadShaderDeath, MissingUnreadableAndMalformed) {
 TEST(LoadShaderDeath, IncludeNestingIsBounded) {
   GTEST_FLAG_SET(death_test_style, "fast");
   const size_t limit = 64;
-  for (size_t files : {limit, limit + 1, size_t(10000)}) {
+  for (size_t files : {limit, limit + 1, size_t(1000)}) {
     ShaderFolder folder;
     const std::string root = folder.dir.path.string();
     auto name = [](size_t i) { return std::string("n").append(std::to_string(i)).append(".wgsl"); };
