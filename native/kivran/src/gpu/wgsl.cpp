@@ -1,8 +1,7 @@
 // The WGSL reader: a parser of the module's declarations over the tokens of wgsl_lexer (function
 // bodies are kept as token ranges for wgsl_uses), constant integer expressions and the memory
-// layout of structs. Constants and named types
-// are each resolved once, in dependency order and without recursion, so that reading takes time
-// in proportion to the text.
+// layout of structs. Constants and named types are each resolved once, in dependency order and
+// without recursion, so that reading takes time in proportion to the text.
 #include "gpu/wgsl.h"
 
 #include <algorithm>
