@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "gpu/gpu.h"
+#include "gpu/wgsl_lexer.h"
 #include "util/fatal.h"
 #include "util/resource.h"
 
@@ -31,22 +32,8 @@ bool ShaderInfo::uses(uint32_t binding) const { return std::find(used.begin(), u
 namespace {
 
 bool valid_utf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = s[i];
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (size_t k = 1; k < n; ++k) {
-      unsigned char cc = s[i + k];
-      if ((cc >> 6) != 2) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += n;
-  }
+  for (size_t i = 0, n = 0; i < s.size(); i += n)
+    if ((n = decode_utf8(s, i).length) == 0) return false;
   return true;
 }
 
@@ -75,8 +62,21 @@ std::string load_shader(std::string_view name) {
   return output;
 }
 
-void preprocess_shader(std::string& output, const std::filesystem::path& path,
-                       std::vector<std::filesystem::path>& seen) {
+namespace {
+
+// How many files deep includes may nest, the top-level file counted; deeper chains are refused
+// rather than expanded with unbounded recursion.
+constexpr size_t kMaxIncludeDepth = 64;
+
+// Expands one file; `chain` holds the files being expanded, from the top-level one to `path`.
+void expand(std::string& output, const std::filesystem::path& path, std::vector<std::filesystem::path>& seen,
+            std::vector<std::filesystem::path>& chain) {
+  if (chain.size() > kMaxIncludeDepth) {
+    std::string named;
+    for (const auto& p : chain) named += "\n  " + p.string();
+    fatal("Couldn't compile '" + chain.front().string() + "':\n#include nested more than " +
+          std::to_string(kMaxIncludeDepth) + " files deep:" + named);
+  }
   std::optional<std::string> text = read_text(path);
   if (!text) fatal("Couldn't read shader '" + path.string() + "'");
   std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -96,12 +96,22 @@ void preprocess_shader(std::string& output, const std::filesystem::path& path,
       std::filesystem::path included = join_normalized(folder, name);
       if (std::find(seen.begin(), seen.end(), included) != seen.end()) continue;
       seen.push_back(included);
-      preprocess_shader(output, included, seen);
+      chain.push_back(included);
+      expand(output, included, seen, chain);
+      chain.pop_back();
       output += '\n';
       continue;
     }
     output.append(line);
   }
+}
+
+}  // namespace
+
+void preprocess_shader(std::string& output, const std::filesystem::path& path,
+                       std::vector<std::filesystem::path>& seen) {
+  std::vector<std::filesystem::path> chain{path};
+  expand(output, path, seen, chain);
 }
 
 namespace {

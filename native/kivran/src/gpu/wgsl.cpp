@@ -1,160 +1,41 @@
-// The WGSL reader: a tokenizer, a parser of the module's declarations (function bodies are
-// scanned, not parsed), the memory layout of structs, and the use of global variables per
-// entry point through the call graph.
+// The WGSL reader: a parser of the module's declarations over the tokens of wgsl_lexer (function
+// bodies are kept as token ranges for wgsl_uses), constant integer expressions and the memory
+// layout of structs. Constants and named types are each resolved once, in dependency order and
+// without recursion, so that reading takes time in proportion to the text.
 #include "gpu/wgsl.h"
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <cstdint>
-#include <cstdlib>
-#include <functional>
-#include <map>
-#include <set>
-#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+
+#include "gpu/wgsl_lexer.h"
+#include "gpu/wgsl_uses.h"
 
 namespace gpu {
 namespace {
 
-enum class Tok { Ident, Number, Punct, Attr, End };
-
-struct Token {
-  Tok kind = Tok::End;
-  std::string text;
-  size_t offset = 0;
-};
-
-struct ParseError {
-  size_t offset;
-  size_t length;
-  std::string message;
-  std::string label;
-};
-
-bool ident_start(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
-bool ident_char(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
-
-std::vector<Token> tokenize(std::string_view src) {
-  static const char* puncts[] = {">>=", "<<=", "->", "&&", "||", "==", "!=", "<=", ">=", "<<", ">>", "++",
-                                 "--",  "+=",  "-=", "*=", "/=", "%=", "&=", "|=", "^="};
-  std::vector<Token> out;
-  size_t i = 0;
-  while (i < src.size()) {
-    unsigned char c = src[i];
-    if (std::isspace(c)) {
-      ++i;
-      continue;
-    }
-    if (c == '/' && i + 1 < src.size() && src[i + 1] == '/') {
-      while (i < src.size() && src[i] != '\n') ++i;
-      continue;
-    }
-    if (c == '/' && i + 1 < src.size() && src[i + 1] == '*') {
-      size_t start = i;
-      int depth = 0;
-      while (i < src.size()) {
-        if (src.compare(i, 2, "/*") == 0) {
-          ++depth;
-          i += 2;
-        } else if (src.compare(i, 2, "*/") == 0) {
-          --depth;
-          i += 2;
-          if (depth == 0) break;
-        } else {
-          ++i;
-        }
-      }
-      if (depth != 0) throw ParseError{start, 2, "unterminated block comment", "comment starts here"};
-      continue;
-    }
-    Token t;
-    t.offset = i;
-    if (ident_start(c)) {
-      size_t j = i;
-      while (j < src.size() && ident_char(src[j])) ++j;
-      t.kind = Tok::Ident;
-      t.text = std::string(src.substr(i, j - i));
-      i = j;
-    } else if (std::isdigit(c) || (c == '.' && i + 1 < src.size() && std::isdigit((unsigned char)src[i + 1]))) {
-      size_t j = i;
-      if (c == '0' && j + 1 < src.size() && (src[j + 1] == 'x' || src[j + 1] == 'X')) {
-        j += 2;
-        while (j < src.size() && (std::isxdigit((unsigned char)src[j]) || src[j] == '.' || src[j] == 'p' ||
-                                  src[j] == 'P' || ((src[j] == '+' || src[j] == '-') && (src[j - 1] == 'p' || src[j - 1] == 'P'))))
-          ++j;
-      } else {
-        while (j < src.size() && (std::isdigit((unsigned char)src[j]) || src[j] == '.' || src[j] == 'e' || src[j] == 'E' ||
-                                  ((src[j] == '+' || src[j] == '-') && (src[j - 1] == 'e' || src[j - 1] == 'E'))))
-          ++j;
-      }
-      while (j < src.size() && (src[j] == 'i' || src[j] == 'u' || src[j] == 'f' || src[j] == 'h')) ++j;
-      t.kind = Tok::Number;
-      t.text = std::string(src.substr(i, j - i));
-      i = j;
-    } else if (c == '@') {
-      size_t j = i + 1;
-      while (j < src.size() && std::isspace((unsigned char)src[j])) ++j;
-      if (j >= src.size() || !ident_start(src[j])) throw ParseError{i, 1, "expected attribute name after '@'", "here"};
-      size_t k = j;
-      while (k < src.size() && ident_char(src[k])) ++k;
-      t.kind = Tok::Attr;
-      t.text = std::string(src.substr(j, k - j));
-      i = k;
-    } else {
-      t.kind = Tok::Punct;
-      bool matched = false;
-      for (const char* p : puncts) {
-        size_t n = std::char_traits<char>::length(p);
-        if (src.compare(i, n, p) == 0) {
-          t.text = p;
-          i += n;
-          matched = true;
-          break;
-        }
-      }
-      if (!matched) {
-        static const std::string_view singles = "(){}[]<>;:,.=+-*/%&|^!~?";
-        if (singles.find(char(c)) == std::string_view::npos)
-          throw ParseError{i, 1, std::string("invalid character found"), "unexpected character"};
-        t.text = std::string(1, char(c));
-        ++i;
-      }
-    }
-    out.push_back(std::move(t));
-  }
-  Token end;
-  end.kind = Tok::End;
-  end.offset = src.size();
-  out.push_back(end);
-  return out;
-}
-
 struct TypeRef {
   std::string name;
-  size_t offset = 0;                     // where the type is written
-  std::vector<TypeRef> args;             // template arguments that are types
-  std::vector<Token> value_tokens;       // a template argument that is an expression (array count)
+  size_t offset = 0;                // where the type is written
+  std::vector<TypeRef> args;        // template arguments that are types
+  std::vector<Token> value_tokens;  // a template argument that is an expression (array count)
   bool has_count = false;
+};
+
+// The expression of an attribute such as @align(16), kept to be evaluated once the whole module
+// (and so every constant it may name) has been read.
+struct AttributeValue {
+  std::vector<Token> expr;
+  size_t offset = 0;  // of the '@'
+  std::string name;
 };
 
 struct Member {
   std::string name;
   TypeRef type;
-  std::optional<uint32_t> align;
-  std::optional<uint32_t> size;
-};
-
-struct Function {
-  std::string name;
-  std::string stage;
-  std::vector<std::string> params;
-  size_t body_begin = 0;  // token index after '{'
-  size_t body_end = 0;    // token index of the matching '}'
-};
-
-struct GlobalVar {
-  std::string name;
-  std::optional<uint32_t> group;
-  std::optional<uint32_t> binding;
+  std::optional<AttributeValue> align, size;
 };
 
 struct Layout {
@@ -162,15 +43,85 @@ struct Layout {
   uint32_t size = 0;
 };
 
-uint32_t round_up(uint32_t k, uint32_t n) { return k == 0 ? n : (n + k - 1) / k * k; }
+enum class Mark : uint8_t { Fresh, Busy, Done };
 
-// How deep types, aliases and constant expressions may nest; deeper text is refused with a
-// diagnostic rather than read with unbounded recursion.
+// A struct or an alias declared in the module, with its layout once resolved.
+struct NamedType {
+  std::string name;
+  size_t offset = 0;
+  bool is_struct = false;
+  std::vector<Member> members;  // a struct's
+  TypeRef target;               // an alias's
+  Mark mark = Mark::Fresh;
+  Layout layout;
+  std::vector<UniformMember> placed;  // a struct's members with their offsets
+};
+
+struct Constant {
+  std::string name;
+  size_t offset = 0;
+  std::vector<Token> value;
+  Mark mark = Mark::Fresh;
+  std::optional<int64_t> result;  // nullopt: no integer the reader can compute
+};
+
+struct GlobalVar {
+  std::string name;
+  std::optional<AttributeValue> group, binding;
+};
+
+uint64_t round_up(uint64_t k, uint64_t n) { return k == 0 ? n : (n + k - 1) / k * k; }
+
+// How deep types and parenthesised constant expressions may nest; deeper text is refused with a
+// diagnostic rather than read with unbounded recursion. Chains of names (aliases, constants,
+// structs) are not bounded: they are resolved without recursion.
 constexpr int kMaxNesting = 64;
+
+// Runs `compute(n)` for `root` and, first, for everything it depends on (`deps(n)` lists a node's
+// direct dependencies), each node once, with an explicit stack. A node met again while its own
+// dependencies are being resolved closes a cycle: `cycle` gets the nodes along it, first to last
+// with the first repeated at the end, and must throw.
+template <class Nodes, class Deps, class Compute, class Cycle>
+void resolve_in_order(Nodes& nodes, size_t root, Deps deps, Compute compute, Cycle cycle) {
+  if (nodes[root].mark == Mark::Done) return;
+  std::vector<std::pair<size_t, std::vector<size_t>>> stack;
+  nodes[root].mark = Mark::Busy;
+  stack.emplace_back(root, deps(root));
+  while (!stack.empty()) {
+    auto& [node, pending] = stack.back();
+    if (pending.empty()) {
+      const size_t done = node;
+      compute(done);
+      nodes[done].mark = Mark::Done;
+      stack.pop_back();
+      continue;
+    }
+    const size_t next = pending.back();
+    pending.pop_back();
+    if (nodes[next].mark == Mark::Done) continue;
+    if (nodes[next].mark == Mark::Busy) {
+      std::vector<size_t> path;
+      for (auto it = stack.begin(); it != stack.end(); ++it)
+        if (it->first == next || !path.empty()) path.push_back(it->first);
+      path.push_back(next);
+      cycle(path);
+    }
+    nodes[next].mark = Mark::Busy;
+    stack.emplace_back(next, deps(next));  // `node` and `pending` are not used after this
+  }
+}
+
+template <class Nodes>
+[[noreturn]] void refuse_cycle(const Nodes& nodes, const std::vector<size_t>& path) {
+  std::string chain;
+  for (size_t n : path) chain += (chain.empty() ? "'" : " -> '") + nodes[n].name + "'";
+  const auto& first = nodes[path.front()];
+  throw ParseError{first.offset, first.name.size(), "cyclic dependency found: " + chain, "declared here"};
+}
 
 class Reader {
  public:
-  explicit Reader(std::string_view src) : src_(src), toks_(tokenize(src)) {}
+  explicit Reader(std::string_view src) : toks_(tokenize(src)) {}
 
   WgslReflection run() {
     while (peek().kind != Tok::End) global_decl();
@@ -178,15 +129,14 @@ class Reader {
   }
 
  private:
-  std::string_view src_;
   std::vector<Token> toks_;
   size_t pos_ = 0;
-  std::vector<std::pair<std::string, std::vector<Member>>> structs_;
-  std::map<std::string, TypeRef> aliases_;
-  std::map<std::string, std::vector<Token>> consts_;
+  std::vector<NamedType> types_;                         // in declaration order
+  std::unordered_map<std::string, size_t> type_index_;   // the first declaration of each name
+  std::vector<Constant> consts_;
+  std::unordered_map<std::string, size_t> const_index_;
   std::vector<GlobalVar> globals_;
-  std::vector<Function> functions_;
-  std::vector<std::pair<std::string, int>> type_order_;  // declared types in order: (name, struct index or -1)
+  std::vector<WgslFunction> functions_;
 
   const Token& peek(size_t ahead = 0) const { return toks_[std::min(pos_ + ahead, toks_.size() - 1)]; }
   const Token& next() {
@@ -226,7 +176,9 @@ class Reader {
       t.offset += 1;
       return;
     }
-    fail_expected("'" + std::string(text) + "'");
+    std::string quoted(1, '\'');
+    quoted.append(text).push_back('\'');
+    fail_expected(quoted);
   }
 
   std::string ident(std::string_view what = "identifier") {
@@ -309,11 +261,39 @@ class Reader {
     return out;
   }
 
-  // --- constant integer expressions (array counts, group and binding numbers) ---------------------
+  // The single-argument attribute `name` among `attrs`, kept for evaluation.
+  static std::optional<AttributeValue> attribute(const std::vector<Attribute>& attrs, std::string_view name) {
+    std::optional<AttributeValue> found;
+    for (const auto& a : attrs)
+      if (a.name == name && a.args.size() == 1) found = AttributeValue{a.args[0], a.offset, a.name};
+    return found;
+  }
 
-  std::optional<int64_t> eval(const std::vector<Token>& tokens, int depth = 0) const {
+  // --- constant integer expressions (array counts, alignments, sizes, group and binding numbers) ----
+  // Abstract integers: 64-bit signed, and a result outside that range is no value.
+
+  // Every constant the tokens name is resolved (each once) before the tokens are evaluated.
+  std::optional<int64_t> value_of(const std::vector<Token>& tokens) {
+    for (size_t c : named_constants(tokens))
+      resolve_in_order(
+          consts_, c, [&](size_t n) { return named_constants(consts_[n].value); },
+          [&](size_t n) { consts_[n].result = eval(consts_[n].value); },
+          [&](const std::vector<size_t>& path) { refuse_cycle(consts_, path); });
+    return eval(tokens);
+  }
+
+  std::vector<size_t> named_constants(const std::vector<Token>& tokens) const {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      if (tokens[i].kind != Tok::Ident || (i > 0 && tokens[i - 1].text == ".")) continue;
+      if (auto it = const_index_.find(tokens[i].text); it != const_index_.end()) out.push_back(it->second);
+    }
+    return out;
+  }
+
+  std::optional<int64_t> eval(const std::vector<Token>& tokens) const {
     size_t i = 0;
-    std::optional<int64_t> v = eval_sum(tokens, i, depth);
+    std::optional<int64_t> v = eval_sum(tokens, i, 0);
     if (!v || i != tokens.size()) return std::nullopt;
     return v;
   }
@@ -322,8 +302,9 @@ class Reader {
     while (v && i < t.size() && t[i].kind == Tok::Punct && (t[i].text == "+" || t[i].text == "-")) {
       bool plus = t[i++].text == "+";
       auto r = eval_product(t, i, depth);
-      if (!r) return std::nullopt;
-      v = plus ? *v + *r : *v - *r;
+      int64_t out;
+      if (!r || (plus ? __builtin_add_overflow(*v, *r, &out) : __builtin_sub_overflow(*v, *r, &out))) return std::nullopt;
+      v = out;
     }
     return v;
   }
@@ -332,8 +313,15 @@ class Reader {
     while (v && i < t.size() && t[i].kind == Tok::Punct && (t[i].text == "*" || t[i].text == "/" || t[i].text == "%")) {
       std::string op = t[i++].text;
       auto r = eval_atom(t, i, depth);
-      if (!r || (op != "*" && *r == 0)) return std::nullopt;
-      v = op == "*" ? *v * *r : op == "/" ? *v / *r : *v % *r;
+      if (!r) return std::nullopt;
+      int64_t out;
+      if (op == "*") {
+        if (__builtin_mul_overflow(*v, *r, &out)) return std::nullopt;
+      } else {
+        if (*r == 0 || (*v == INT64_MIN && *r == -1)) return std::nullopt;
+        out = op == "/" ? *v / *r : *v % *r;
+      }
+      v = out;
     }
     return v;
   }
@@ -350,25 +338,43 @@ class Reader {
     if (k.kind == Tok::Punct && k.text == "-") {
       ++i;
       auto v = eval_atom(t, i, depth + 1);
-      return v ? std::optional<int64_t>(-*v) : std::nullopt;
+      if (!v || *v == INT64_MIN) return std::nullopt;
+      return -*v;
     }
     if (k.kind == Tok::Number) {
       ++i;
-      std::string s = k.text;
-      while (!s.empty() && (s.back() == 'i' || s.back() == 'u')) s.pop_back();
-      if (s.find_first_of(".eEpPfh") != std::string::npos && s.rfind("0x", 0) != 0) return std::nullopt;
-      char* end = nullptr;
-      long long v = std::strtoll(s.c_str(), &end, 0);
-      if (!end || *end) return std::nullopt;
-      return v;
+      return integer_literal(k.text);
     }
     if (k.kind == Tok::Ident) {
-      auto it = consts_.find(k.text);
-      if (it == consts_.end()) return std::nullopt;
+      auto it = const_index_.find(k.text);
+      if (it == const_index_.end() || consts_[it->second].mark != Mark::Done) return std::nullopt;
       ++i;
-      return eval(it->second, depth + 1);
+      return consts_[it->second].result;
     }
     return std::nullopt;
+  }
+
+  static std::optional<int64_t> integer_literal(std::string_view s) {
+    if (!s.empty() && (s.back() == 'i' || s.back() == 'u')) s.remove_suffix(1);
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+      base = 16;
+      s.remove_prefix(2);
+    }
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+    return v;
+  }
+
+  // An attribute's value within [least, UINT32_MAX], or a diagnostic.
+  uint32_t attribute_number(const AttributeValue& a, int64_t least) {
+    auto v = value_of(a.expr);
+    if (!v || *v < least || *v > int64_t(UINT32_MAX))
+      throw ParseError{a.offset, a.name.size() + 1,
+                       std::string("expected a ") + (least > 0 ? "positive" : "non-negative") + " integer in @" + a.name,
+                       "here"};
+    return uint32_t(*v);
   }
 
   // --- declarations ----------------------------------------------------------------------------------
@@ -386,7 +392,7 @@ class Reader {
         // space or access mode, or an integer expression. An array's second argument is always its
         // element count, which may name a constant declared further down.
         const bool count = t.name == "array" && t.args.size() == 1;
-        if (!count && peek().kind == Tok::Ident && !consts_.count(peek().text)) {
+        if (!count && peek().kind == Tok::Ident && !const_index_.count(peek().text)) {
           t.args.push_back(type(depth + 1));
         } else {
           t.value_tokens = expression({",", ">", ">>", ">="});
@@ -401,6 +407,11 @@ class Reader {
       expect(">");
     }
     return t;
+  }
+
+  void declare_type(NamedType t) {
+    type_index_.emplace(t.name, types_.size());
+    types_.push_back(std::move(t));
   }
 
   void global_decl() {
@@ -429,19 +440,23 @@ class Reader {
       var_decl(attrs);
     } else if (k.text == "const" || k.text == "override" || k.text == "let") {
       next();
-      std::string name = ident();
+      Constant c;
+      c.offset = peek().offset;
+      c.name = ident();
       if (accept(":")) type();
-      std::vector<Token> value;
-      if (accept("=")) value = expression({";"});
+      if (accept("=")) c.value = expression({";"});
       expect(";");
-      consts_[name] = value;
+      const_index_.emplace(c.name, consts_.size());
+      consts_.push_back(std::move(c));
     } else if (k.text == "alias") {
       next();
-      std::string name = ident();
+      NamedType a;
+      a.offset = peek().offset;
+      a.name = ident();
       expect("=");
-      aliases_[name] = type();
-      type_order_.emplace_back(name, -1);
+      a.target = type();
       expect(";");
+      declare_type(std::move(a));
     } else if (k.text == "const_assert") {
       next();
       expression({";"});
@@ -455,8 +470,10 @@ class Reader {
   }
 
   void struct_decl() {
-    std::string name = ident("struct name");
-    std::vector<Member> members;
+    NamedType s;
+    s.is_struct = true;
+    s.offset = peek().offset;
+    s.name = ident("struct name");
     expect("{");
     while (!is("}")) {
       std::vector<Attribute> attrs = attributes();
@@ -464,20 +481,14 @@ class Reader {
       m.name = ident("member name");
       expect(":");
       m.type = type();
-      for (const auto& a : attrs) {
-        if ((a.name == "align" || a.name == "size") && a.args.size() == 1) {
-          auto v = eval(a.args[0]);
-          if (!v || *v <= 0) throw ParseError{a.offset, a.name.size() + 1, "expected a positive integer in @" + a.name, "here"};
-          (a.name == "align" ? m.align : m.size) = uint32_t(*v);
-        }
-      }
-      members.push_back(std::move(m));
+      m.align = attribute(attrs, "align");
+      m.size = attribute(attrs, "size");
+      s.members.push_back(std::move(m));
       if (!accept(",")) break;
     }
     expect("}");
     accept(";");
-    type_order_.emplace_back(name, int(structs_.size()));
-    structs_.emplace_back(name, std::move(members));
+    declare_type(std::move(s));
   }
 
   void var_decl(const std::vector<Attribute>& attrs) {
@@ -494,18 +505,13 @@ class Reader {
     if (accept(":")) type();
     if (accept("=")) expression({";"});
     expect(";");
-    for (const auto& a : attrs) {
-      if ((a.name == "group" || a.name == "binding") && a.args.size() == 1) {
-        auto v = eval(a.args[0]);
-        if (!v || *v < 0) throw ParseError{a.offset, a.name.size() + 1, "expected a non-negative integer in @" + a.name, "here"};
-        (a.name == "group" ? g.group : g.binding) = uint32_t(*v);
-      }
-    }
+    g.group = attribute(attrs, "group");
+    g.binding = attribute(attrs, "binding");
     globals_.push_back(std::move(g));
   }
 
   void function_decl(const std::vector<Attribute>& attrs) {
-    Function f;
+    WgslFunction f;
     f.name = ident("function name");
     for (const auto& a : attrs)
       if (a.name == "vertex" || a.name == "fragment" || a.name == "compute") f.stage = a.name;
@@ -532,184 +538,159 @@ class Reader {
   }
 
   // --- layout ----------------------------------------------------------------------------------------
+  // A type name means the module's own struct or alias of that name first (a declaration may shadow
+  // a predeclared type), then a predeclared type of exactly that name.
 
-  std::optional<Layout> scalar_layout(const std::string& n) const {
+  const NamedType* declared(const std::string& name) const {
+    auto it = type_index_.find(name);
+    return it == type_index_.end() ? nullptr : &types_[it->second];
+  }
+
+  // The declared types a type names, directly or in its template arguments (bounded by the
+  // parser's nesting limit).
+  void named_types(const TypeRef& t, std::vector<size_t>& out) const {
+    if (auto it = type_index_.find(t.name); it != type_index_.end()) {
+      out.push_back(it->second);
+      return;
+    }
+    for (const auto& a : t.args) named_types(a, out);
+  }
+
+  // Lays out the declared type `index` and everything it contains, each once.
+  const NamedType& resolve_type(size_t index) {
+    auto deps = [&](size_t n) {
+      std::vector<size_t> out;
+      if (types_[n].is_struct)
+        for (const auto& m : types_[n].members) named_types(m.type, out);
+      else
+        named_types(types_[n].target, out);
+      return out;
+    };
+    auto compute = [&](size_t n) {
+      NamedType& t = types_[n];
+      t.layout = t.is_struct ? struct_layout(t.members, t.placed) : layout_of(t.target);
+    };
+    resolve_in_order(types_, index, deps, compute, [&](const std::vector<size_t>& path) { refuse_cycle(types_, path); });
+    return types_[index];
+  }
+
+  static std::optional<Layout> scalar_layout(std::string_view n) {
     if (n == "f32" || n == "i32" || n == "u32" || n == "bool") return Layout{4, 4};
     if (n == "f16") return Layout{2, 2};
     return std::nullopt;
   }
 
-  Layout vector_layout(uint32_t n, Layout s) const { return Layout{(n == 2 ? 2 : 4) * s.size, n * s.size}; }
+  static Layout vector_layout(uint32_t n, Layout s) { return Layout{(n == 2 ? 2 : 4) * s.size, n * s.size}; }
 
-  Layout layout_of(const TypeRef& t, int depth = 0) const {
-    if (depth > kMaxNesting) throw ParseError{t.offset, t.name.size(), "type nested too deeply", "the limit is reached here"};
-    const std::string& n = t.name;
+  // The element of a predeclared short vector or matrix name: 'f', 'i', 'u' or 'h' after `prefix`.
+  static std::optional<Layout> suffix_element(std::string_view n, size_t prefix, bool integers) {
+    if (n.size() != prefix + 1) return std::nullopt;
+    char e = n[prefix];
+    if (e == 'h') return Layout{2, 2};
+    if (e == 'f' || (integers && (e == 'i' || e == 'u'))) return Layout{4, 4};
+    return std::nullopt;
+  }
+
+  [[noreturn]] static void unknown_type(const TypeRef& t) {
+    throw ParseError{t.offset, t.name.size(), "unknown type '" + t.name + "'", "no type of this name"};
+  }
+
+  // The element type of a templated vector or matrix: its single type argument.
+  Layout element_of(const TypeRef& t) {
+    if (t.args.size() != 1 || t.has_count) unknown_type(t);
+    return layout_of(t.args[0]);
+  }
+
+  Layout layout_of(const TypeRef& t) {
+    if (auto it = type_index_.find(t.name); it != type_index_.end()) return resolve_type(it->second).layout;
+    const std::string_view n = t.name;
     if (auto s = scalar_layout(n)) return *s;
-    if (n == "atomic" && !t.args.empty()) return layout_of(t.args[0], depth + 1);
+    if (n == "atomic") return element_of(t);
     // vec2f, vec3i, vec4h, ... and vecN<T>
-    if (n.size() >= 4 && n.rfind("vec", 0) == 0 && n[3] >= '2' && n[3] <= '4') {
-      uint32_t count = uint32_t(n[3] - '0');
-      Layout s{4, 4};
-      if (n.size() == 5) s = n[4] == 'h' ? Layout{2, 2} : Layout{4, 4};
-      else if (!t.args.empty()) s = layout_of(t.args[0], depth + 1);
-      return vector_layout(count, s);
+    if (n.size() >= 4 && n.substr(0, 3) == "vec" && n[3] >= '2' && n[3] <= '4') {
+      const uint32_t count = uint32_t(n[3] - '0');
+      if (n.size() == 4) return vector_layout(count, element_of(t));
+      if (auto e = suffix_element(n, 4, true); e && t.args.empty()) return vector_layout(count, *e);
     }
     // mat4x4f, mat3x2h, ... and matCxR<T>
-    if (n.size() >= 6 && n.rfind("mat", 0) == 0 && n[4] == 'x') {
-      uint32_t cols = uint32_t(n[3] - '0'), rows = uint32_t(n[5] - '0');
-      Layout s{4, 4};
-      if (n.size() == 7) s = n[6] == 'h' ? Layout{2, 2} : Layout{4, 4};
-      else if (!t.args.empty()) s = layout_of(t.args[0], depth + 1);
-      Layout column = vector_layout(rows, s);
-      return Layout{column.align, cols * round_up(column.align, column.size)};
-    }
-    if (n == "array" && !t.args.empty()) {
-      Layout e = layout_of(t.args[0], depth + 1);
-      uint32_t stride = round_up(e.align, e.size);
-      uint32_t count = 0;
-      if (t.has_count) {
-        const Token& at = t.value_tokens.empty() ? toks_.back() : t.value_tokens.front();
-        auto v = eval(t.value_tokens);
-        if (!v || *v <= 0)
-          throw ParseError{at.offset, at.text.size(), "array count must be a positive constant integer",
-                           "this count"};
-        if (stride > 0 && uint64_t(*v) > UINT32_MAX / stride)
-          throw ParseError{at.offset, at.text.size(), "array is too large", "this count"};
-        count = uint32_t(*v);
+    if (n.size() >= 6 && n.substr(0, 3) == "mat" && n[4] == 'x' && n[3] >= '2' && n[3] <= '4' && n[5] >= '2' && n[5] <= '4') {
+      const uint32_t cols = uint32_t(n[3] - '0'), rows = uint32_t(n[5] - '0');
+      std::optional<Layout> e;
+      if (n.size() == 6) e = element_of(t);
+      else if (t.args.empty()) e = suffix_element(n, 6, false);
+      if (e) {
+        Layout column = vector_layout(rows, *e);
+        return Layout{column.align, cols * uint32_t(round_up(column.align, column.size))};
       }
-      return Layout{e.align, stride * count};
     }
-    if (auto a = aliases_.find(n); a != aliases_.end()) return layout_of(a->second, depth + 1);
-    for (const auto& [name, members] : structs_)
-      if (name == n) return struct_layout(members, nullptr, depth + 1);
-    return {};
+    if (n == "array" && !t.args.empty()) return array_layout(t);
+    unknown_type(t);
   }
 
-  Layout struct_layout(const std::vector<Member>& members, std::vector<UniformMember>* out, int depth = 0) const {
-    uint32_t offset = 0, align = 1;
+  Layout array_layout(const TypeRef& t) {
+    Layout e = layout_of(t.args[0]);
+    const uint64_t stride = round_up(e.align, e.size);
+    uint64_t count = 0;
+    if (t.has_count) {
+      const Token& at = t.value_tokens.empty() ? toks_.back() : t.value_tokens.front();
+      auto v = value_of(t.value_tokens);
+      if (!v || *v <= 0)
+        throw ParseError{at.offset, at.text.size(), "array count must be a positive constant integer", "this count"};
+      if (stride > 0 && uint64_t(*v) > UINT32_MAX / stride)
+        throw ParseError{at.offset, at.text.size(), "array is too large", "this count"};
+      count = uint64_t(*v);
+    }
+    return Layout{e.align, uint32_t(stride * count)};
+  }
+
+  Layout struct_layout(const std::vector<Member>& members, std::vector<UniformMember>& placed) {
+    uint64_t offset = 0;
+    uint32_t align = 1;
     for (const auto& m : members) {
-      Layout l = layout_of(m.type, depth + 1);
-      uint32_t a = m.align.value_or(l.align);
-      uint32_t s = m.size.value_or(l.size);
-      if (uint64_t(offset) + a + s > UINT32_MAX)
-        throw ParseError{m.type.offset, m.type.name.size(), "struct is too large", "this member"};
+      Layout l = layout_of(m.type);
+      uint32_t a = m.align ? attribute_number(*m.align, 1) : l.align;
+      uint32_t s = m.size ? attribute_number(*m.size, 1) : l.size;
       offset = round_up(a, offset);
-      if (out) out->push_back(UniformMember{m.name, offset, l.size});
+      placed.push_back(UniformMember{m.name, uint32_t(std::min<uint64_t>(offset, UINT32_MAX)), l.size});
       offset += s;
       align = std::max(align, a);
+      if (round_up(align, offset) > UINT32_MAX)
+        throw ParseError{m.type.offset, m.type.name.size(), "struct is too large", "this member"};
     }
-    return Layout{align, round_up(align, offset)};
+    return Layout{align, uint32_t(round_up(align, offset))};
   }
 
-  // --- use of globals ----------------------------------------------------------------------------------
-
-  // Globals and functions a function body names directly, with locals and member names left out.
-  void direct_uses(const Function& f, std::set<std::string>& globals, std::set<std::string>& calls) const {
-    std::set<std::string> global_names, function_names;
-    for (const auto& g : globals_) global_names.insert(g.name);
-    for (const auto& fn : functions_) function_names.insert(fn.name);
-    std::vector<std::set<std::string>> scopes{std::set<std::string>(f.params.begin(), f.params.end())};
-    // Scopes opened by a `for` header: its variable lives until the end of the loop's body.
-    std::vector<bool> header{false};
-    auto local = [&](const std::string& n) {
-      for (const auto& s : scopes)
-        if (s.count(n)) return true;
-      return false;
-    };
-    for (size_t i = f.body_begin; i < f.body_end; ++i) {
-      const Token& t = toks_[i];
-      if (t.kind == Tok::Punct) {
-        if (t.text == "{") {
-          scopes.emplace_back();
-          header.push_back(false);
-        } else if (t.text == "}" && scopes.size() > 1) {
-          scopes.pop_back();
-          header.pop_back();
-          if (header.back() && scopes.size() > 1) {  // the body of a for loop closed: so does its header
-            scopes.pop_back();
-            header.pop_back();
-          }
-        }
-        continue;
-      }
-      if (t.kind != Tok::Ident) continue;
-      if (t.text == "for" && i + 1 < f.body_end && toks_[i + 1].text == "(") {
-        scopes.emplace_back();
-        header.push_back(true);
-        continue;
-      }
-      if (t.text == "let" || t.text == "var" || t.text == "const") {
-        size_t j = i + 1;
-        if (j < f.body_end && toks_[j].text == "<")
-          while (j < f.body_end && toks_[j].text != ">") ++j, (void)0;
-        if (j < f.body_end && toks_[j].text == ">") ++j;
-        if (j < f.body_end && toks_[j].kind == Tok::Ident) {
-          scopes.back().insert(toks_[j].text);
-          i = j;
-        }
-        continue;
-      }
-      if (i > f.body_begin && toks_[i - 1].kind == Tok::Punct && toks_[i - 1].text == ".") continue;
-      if (local(t.text)) continue;
-      if (global_names.count(t.text)) globals.insert(t.text);
-      if (function_names.count(t.text)) calls.insert(t.text);
-    }
-  }
-
-  WgslReflection reflect() const {
+  WgslReflection reflect() {
     WgslReflection r;
-    for (const auto& [name, index] : type_order_) {
-      if (name != "Uniforms") continue;
-      if (index >= 0) {
-        Layout l = struct_layout(structs_[size_t(index)].second, &r.members);
-        r.uniform_size = round_up(16, l.size);
-      }
-      break;  // only the first type with that name counts; an alias gives nothing
+    // Only the first type named `Uniforms` counts; an alias of that name gives nothing.
+    if (const NamedType* u = declared("Uniforms"); u && u->is_struct) {
+      const NamedType& s = resolve_type(size_t(u - types_.data()));
+      r.members = s.placed;
+      if (round_up(16, s.layout.size) > UINT32_MAX)
+        throw ParseError{s.offset, s.name.size(), "struct is too large", "this struct"};
+      r.uniform_size = uint32_t(round_up(16, s.layout.size));
     }
-    for (const auto& g : globals_)
-      if (g.group && *g.group == 0 && g.binding) r.resources.push_back(ShaderResource{g.name, *g.binding});
-
-    std::map<std::string, std::pair<std::set<std::string>, std::set<std::string>>> uses;
-    for (const auto& f : functions_) direct_uses(f, uses[f.name].first, uses[f.name].second);
-    for (const auto& f : functions_) {
-      if (f.stage.empty()) continue;
-      r.entry_points.push_back(EntryPoint{f.name, f.stage});
-      std::set<std::string> reached, seen{f.name};
-      std::vector<std::string> todo{f.name};
-      while (!todo.empty()) {
-        std::string n = todo.back();
-        todo.pop_back();
-        const auto& [g, c] = uses[n];
-        reached.insert(g.begin(), g.end());
-        for (const auto& callee : c)
-          if (seen.insert(callee).second) todo.push_back(callee);
+    std::vector<std::optional<uint32_t>> binding_of(globals_.size());  // group-0 bindings by global
+    for (size_t i = 0; i < globals_.size(); ++i) {
+      const GlobalVar& g = globals_[i];
+      std::optional<uint32_t> group, binding;
+      if (g.group) group = attribute_number(*g.group, 0);
+      if (g.binding) binding = attribute_number(*g.binding, 0);
+      if (group && *group == 0 && binding) {
+        r.resources.push_back(ShaderResource{g.name, *binding});
+        binding_of[i] = binding;
       }
-      for (const auto& res : r.resources)
-        if (reached.count(res.name) && std::find(r.used.begin(), r.used.end(), res.binding) == r.used.end())
-          r.used.push_back(res.binding);
     }
+    for (const auto& f : functions_)
+      if (!f.stage.empty()) r.entry_points.push_back(EntryPoint{f.name, f.stage});
+    std::vector<std::string> global_names;
+    for (const auto& g : globals_) global_names.push_back(g.name);
+    r.used = used_bindings(toks_, functions_, global_names, binding_of);
     return r;
   }
 };
 
 }  // namespace
-
-WgslDiagnostic diagnostic_at_offset(std::string_view source, size_t offset, size_t length, std::string message) {
-  WgslDiagnostic d;
-  d.message = std::move(message);
-  offset = std::min(offset, source.size());
-  uint32_t line = 1;
-  size_t line_start = 0;
-  for (size_t i = 0; i < offset; ++i)
-    if (source[i] == '\n') {
-      ++line;
-      line_start = i + 1;
-    }
-  d.line = line;
-  d.column = uint32_t(offset - line_start + 1);
-  d.length = uint32_t(std::max<size_t>(1, length));
-  return d;
-}
 
 WgslParse reflect_wgsl(std::string_view source) {
   WgslParse result;
@@ -721,42 +702,6 @@ WgslParse reflect_wgsl(std::string_view source) {
     result.error.label = e.label;
   }
   return result;
-}
-
-std::string render_diagnostic(std::string_view source, const WgslDiagnostic& d, std::string_view file_name) {
-  // The text of the diagnostic's line.
-  std::string_view text;
-  {
-    uint32_t line = 1;
-    size_t start = 0;
-    for (size_t i = 0; i < source.size() && line < d.line; ++i)
-      if (source[i] == '\n') {
-        ++line;
-        start = i + 1;
-      }
-    if (line == d.line && start <= source.size()) {
-      size_t end = source.find('\n', start);
-      text = source.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    }
-  }
-  std::string number = std::to_string(d.line);
-  std::string pad(number.size() + 1, ' ');
-  std::string out = d.severity + ": " + d.message + "\n";
-  out += pad + "┌─ " + std::string(file_name) + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) + "\n";
-  out += pad + "│\n";
-  out += number + " │ " + std::string(text) + "\n";
-  std::string marks;
-  size_t col = d.column > 0 ? d.column - 1 : 0;
-  for (size_t i = 0; i < col; ++i) marks += (i < text.size() && text[i] == '\t') ? '\t' : ' ';
-  size_t available = col < text.size() ? text.size() - col : 1;
-  marks += std::string(std::max<size_t>(1, std::min<size_t>(d.length, available)), '^');
-  out += pad + "│ " + marks;
-  if (!d.label.empty()) out += " " + d.label;
-  out += "\n";
-  out += pad + "│\n";
-  for (const auto& note : d.notes) out += pad + "= note: " + note + "\n";
-  return out;
 }
 
 }  // namespace gpu

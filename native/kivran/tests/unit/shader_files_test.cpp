@@ -98,4 +98,29 @@ TEST(LoadShaderDeath, MissingUnreadableAndMalformed) {
               "Malformed #include in '" + root + "/no-quote.wgsl'");
 }
 
+// Includes nest up to 64 files deep, the top-level file counted; a deeper chain is refused with
+// the chain named, never expanded until the stack runs out.
+TEST(LoadShaderDeath, IncludeNestingIsBounded) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const size_t limit = 64;
+  for (size_t files : {limit, limit + 1, size_t(1000)}) {
+    ShaderFolder folder;
+    const std::string root = folder.dir.path.string();
+    auto name = [](size_t i) { return std::string("n").append(std::to_string(i)).append(".wgsl"); };
+    for (size_t i = 0; i < files; ++i)
+      folder.file(name(i), (i + 1 < files ? "#include \"" + name(i + 1) + "\"\n" : "") + "L" + std::to_string(i) + "\n");
+    if (files <= limit) {
+      std::string want = "L" + std::to_string(files - 1) + "\n";
+      for (size_t i = files - 1; i-- > 0;) want += "\nL" + std::to_string(i) + "\n";
+      EXPECT_EQ(gpu::load_shader(name(0)), want) << files;
+      continue;
+    }
+    std::string chain;
+    for (size_t i = 0; i <= limit; ++i) chain += "\n  " + root + "/" + name(i);
+    EXPECT_EXIT(gpu::load_shader(name(0)), testing::ExitedWithCode(1),
+                "^Couldn't compile '" + root + "/n0.wgsl':\n#include nested more than 64 files deep:" + chain + "\n$")
+        << files;
+  }
+}
+
 }  // namespace

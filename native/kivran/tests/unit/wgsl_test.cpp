@@ -16,6 +16,51 @@ gpu::WgslReflection reflect(const std::string& source) {
   return p.reflection.value_or(gpu::WgslReflection{});
 }
 
+void expect_members(const gpu::WgslReflection& r, const std::vector<gpu::UniformMember>& members,
+                    uint32_t uniform_size, const std::string& name) {
+  ASSERT_EQ(r.members.size(), members.size()) << name;
+  for (size_t i = 0; i < members.size(); ++i) {
+    EXPECT_EQ(r.members[i].name, members[i].name) << name;
+    EXPECT_EQ(r.members[i].offset, members[i].offset) << name << " " << members[i].name;
+    EXPECT_EQ(r.members[i].size, members[i].size) << name << " " << members[i].name;
+  }
+  EXPECT_EQ(r.uniform_size, uniform_size) << name;
+}
+
+// A WGSL text and what reflecting it must give: the members of `Uniforms` and its rounded size,
+// or the message of the diagnostic that refuses it.
+struct ReflectCase {
+  std::string name;
+  std::string src;
+  std::vector<gpu::UniformMember> members;
+  uint32_t uniform_size = 0;
+  std::string error;  // empty: the text reflects
+};
+
+void check(const ReflectCase& c) {
+  gpu::WgslParse p = gpu::reflect_wgsl(c.src);
+  if (!c.error.empty()) {
+    ASSERT_FALSE(p.reflection.has_value()) << c.name;
+    EXPECT_EQ(p.error.message, c.error) << c.name;
+    return;
+  }
+  ASSERT_TRUE(p.reflection.has_value()) << c.name << "\n" << gpu::render_diagnostic(c.src, p.error);
+  expect_members(*p.reflection, c.members, c.uniform_size, c.name);
+}
+
+std::string repeat(const std::string& s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The group-0 bindings some entry point of `src` uses, in ascending order.
+std::vector<uint32_t> used_sorted(const std::string& src) {
+  std::vector<uint32_t> used = reflect(src).used;
+  std::sort(used.begin(), used.end());
+  return used;
+}
+
 struct LayoutCase {
   const char* name;
   const char* declarations;  // before `struct Uniforms`
@@ -46,14 +91,7 @@ TEST(WgslLayout, UniformsMembersFollowTheLayoutRules) {
   };
   for (const auto& c : cases) {
     std::string src = std::string(c.declarations) + "\nstruct Uniforms {" + c.body + "}\nconst LATER = 4u;\nconst TWICE = LATER * 8;\n";
-    gpu::WgslReflection r = reflect(src);
-    ASSERT_EQ(r.members.size(), c.members.size()) << c.name;
-    for (size_t i = 0; i < c.members.size(); ++i) {
-      EXPECT_EQ(r.members[i].name, c.members[i].name) << c.name;
-      EXPECT_EQ(r.members[i].offset, c.members[i].offset) << c.name << " " << c.members[i].name;
-      EXPECT_EQ(r.members[i].size, c.members[i].size) << c.name << " " << c.members[i].name;
-    }
-    EXPECT_EQ(r.uniform_size, c.uniform_size) << c.name;
+    expect_members(reflect(src), c.members, c.uniform_size, c.name);
   }
 }
 
@@ -130,10 +168,7 @@ struct Uniforms { t: f32 }
 @fragment fn fs() -> @location(0) vec4f {
   var x = uniforms.t;
   )") + c.body + "\n  return vec4f(x);\n}\n";
-    gpu::WgslReflection r = reflect(src);
-    std::vector<uint32_t> used = r.used;
-    std::sort(used.begin(), used.end());
-    EXPECT_EQ(used, c.used) << c.name;
+    EXPECT_EQ(used_sorted(src), c.used) << c.name;
   }
 }
 
@@ -203,13 +238,6 @@ TEST(WgslParse, ErrorsCarryLineColumnAndLength) {
 // Text the reader cannot reflect soundly is a diagnostic, never a crash or a wrong layout: types
 // nested without end, counts that are no positive constant, sizes beyond 32 bits.
 TEST(WgslParse, RefusesWhatItCannotReflect) {
-  auto repeat = [](const std::string& s, size_t n) {
-    std::string out;
-    for (size_t i = 0; i < n; ++i) out += s;
-    return out;
-  };
-  std::string aliases;
-  for (int i = 1; i <= 100; ++i) aliases += "alias A" + std::to_string(i) + " = A" + std::to_string(i - 1) + ";\n";
   struct Case {
     const char* name;
     std::string src;
@@ -217,8 +245,8 @@ TEST(WgslParse, RefusesWhatItCannotReflect) {
   } cases[] = {
       {"deeply nested array alias", "alias Deep = " + repeat("array<", 40000) + "f32" + repeat(">", 40000) + ";",
        "type nested too deeply"},
-      {"long alias chain", "alias A0 = f32;\n" + aliases + "struct Uniforms { a: A100 }", "type nested too deeply"},
-      {"structs that hold each other", "struct Uniforms { b: B }\nstruct B { u: Uniforms }", "type nested too deeply"},
+      {"structs that hold each other", "struct Uniforms { b: B }\nstruct B { u: Uniforms }",
+       "cyclic dependency found: 'Uniforms' -> 'B' -> 'Uniforms'"},
       {"count in deep parentheses", "struct Uniforms { a: array<f32, " + repeat("(", 40000) + "1" + repeat(")", 40000) + "> }",
        "array count must be a positive constant integer"},
       {"count of endless minus signs", "struct Uniforms { a: array<f32, " + repeat("-", 40000) + "1> }",
@@ -234,6 +262,198 @@ TEST(WgslParse, RefusesWhatItCannotReflect) {
     ASSERT_FALSE(p.reflection.has_value()) << c.name;
     EXPECT_EQ(p.error.message, c.message) << c.name;
   }
+}
+
+// A `//` comment ends at every WGSL line break, and diagnostics count lines by the same breaks.
+TEST(WgslText, CommentsAndLinesEndAtEveryLineBreak) {
+  const std::pair<const char*, std::string> breaks[] = {
+      {"LF", "\n"},          {"CR LF", "\r\n"},          {"CR", "\r"},
+      {"VT", "\v"},          {"FF", "\f"},               {"U+0085", "\xC2\x85"},
+      {"U+2028", "\xE2\x80\xA8"}, {"U+2029", "\xE2\x80\xA9"},
+  };
+  for (const auto& [name, lb] : breaks) {
+    const std::string src = "// the uniforms" + lb + "struct Uniforms { a: f32, // the first" + lb + "b: vec4f }" + lb +
+                            "@group(0) @binding(0) var<uniform> uniforms: Uniforms;" + lb +
+                            "@fragment fn fs() -> @location(0) vec4f { return uniforms.b; // used" + lb + "}" + lb;
+    gpu::WgslReflection r = reflect(src);
+    expect_members(r, {{"a", 0, 4}, {"b", 16, 16}}, 32, name);
+    EXPECT_EQ(r.used, (std::vector<uint32_t>{0})) << name;
+
+    const std::string bad = "struct A { a: f32 }" + lb + "// note" + lb + "  $";
+    gpu::WgslParse p = gpu::reflect_wgsl(bad);
+    ASSERT_FALSE(p.reflection.has_value()) << name;
+    EXPECT_EQ(p.error.line, 3u) << name;
+    EXPECT_EQ(p.error.column, 3u) << name;
+    EXPECT_NE(gpu::render_diagnostic(bad, p.error).find("\n3 │   $\n"), std::string::npos) << name;
+  }
+}
+
+// Names are XID_Start (or '_') then XID_Continue; blankspace includes its Unicode forms; any
+// other character is refused, never read as part of a name.
+TEST(WgslText, IdentifiersAndBlankspaceFollowUnicode) {
+  auto uniforms = [](const std::string& body) { return "struct Uniforms { " + body + " }"; };
+  const ReflectCase cases[] = {
+      {"left-to-right mark before a type", uniforms("a: f32, b:\u200E" "f32, c: vec2f"),
+       {{"a", 0, 4}, {"b", 4, 4}, {"c", 8, 8}}, 16},
+      {"every Unicode blankspace", uniforms("a:\xC2\x85" "f32,\u2028" "b\u2029:\u200F" "f32\v,\f" "c\t:\r" "f32"),
+       {{"a", 0, 4}, {"b", 4, 4}, {"c", 8, 4}}, 16},
+      {"names outside ASCII", uniforms("gr\u00F6\u00DF" "e: f32, \u03C0: vec2f, x\u00B7y: f32, _k: f32, \u0394" "1: vec4f"),
+       {{"gr\u00F6\u00DF" "e", 0, 4}, {"\u03C0", 8, 8}, {"x\u00B7y", 16, 4}, {"_k", 20, 4}, {"\u0394" "1", 32, 16}}, 48},
+      {"a sign is no part of a name", uniforms("a: f32, b\u20AC: f32"), {}, 0, "invalid character found"},
+      {"no-break space is no blankspace", uniforms("a: f32, b:\u00A0" "f32"), {}, 0, "invalid character found"},
+      {"a combining mark cannot start a name", uniforms("\u0301" "a: f32"), {}, 0, "invalid character found"},
+      {"malformed UTF-8", uniforms("a: f32, b\xC3(: f32"), {}, 0, "invalid UTF-8"},
+  };
+  for (const ReflectCase& c : cases) check(c);
+}
+
+// A type name means the module's own declaration first (in any order, even one that shadows a
+// predeclared name), then the predeclared types by their exact names; any other name is refused.
+TEST(WgslLayout, TypeNamesResolveExactlyAndUserDeclarationsFirst) {
+  auto uniforms = [](const std::string& decls, const std::string& body) {
+    return decls + "\nstruct Uniforms { " + body + " }\n";
+  };
+  const ReflectCase cases[] = {
+      {"struct named like a vector", uniforms("struct vec3Padded { v: vec3f, pad: f32 }", "a: vec3Padded, b: f32"),
+       {{"a", 0, 16}, {"b", 16, 4}}, 32},
+      {"alias named like a vector", uniforms("alias vec4Array = array<vec4f, 2>;", "a: vec4Array, b: f32"),
+       {{"a", 0, 32}, {"b", 32, 4}}, 48},
+      {"struct named like a matrix", uniforms("struct matExtra { a: f32 }", "m: matExtra, b: f32"),
+       {{"m", 0, 4}, {"b", 4, 4}}, 16},
+      {"alias shadowing a vector", uniforms("alias vec3f = vec4f;", "a: vec3f, b: f32"), {{"a", 0, 16}, {"b", 16, 4}}, 32},
+      {"struct shadowing a matrix, declared later", uniforms("", "a: mat2x2f, b: f32") + "struct mat2x2f { x: f32 }",
+       {{"a", 0, 4}, {"b", 4, 4}}, 16},
+      {"shadowing reaches template arguments", uniforms("alias f32 = vec2<i32>;", "a: array<f32, 2>, b: u32"),
+       {{"a", 0, 16}, {"b", 16, 4}}, 32},
+      {"predeclared names", uniforms("enable f16;", "a: vec2h, b: mat3x2f, c: vec3<u32>, d: atomic<u32>, e: mat2x3h"),
+       {{"a", 0, 4}, {"b", 8, 24}, {"c", 32, 12}, {"d", 44, 4}, {"e", 48, 16}}, 64},
+      {"an unknown name", uniforms("", "a: f32, b: Missing"), {}, 0, "unknown type 'Missing'"},
+      {"a vector without its element type", uniforms("", "a: vec3"), {}, 0, "unknown type 'vec3'"},
+      {"a vector of five", uniforms("", "a: vec5f"), {}, 0, "unknown type 'vec5f'"},
+      {"a matrix name with more behind it", uniforms("", "a: mat4x4fx"), {}, 0, "unknown type 'mat4x4fx'"},
+  };
+  for (const ReflectCase& c : cases) check(c);
+}
+
+// Any number of aliases may name each other in a flat chain, in any declaration order; a cycle of
+// aliases or structs is refused.
+TEST(WgslLayout, AliasChainsOfAnyLengthAndCycles) {
+  std::string forward = "alias A0 = f32;\n", backward;
+  for (int i = 1; i <= 1000; ++i) {
+    forward += "alias A" + std::to_string(i) + " = A" + std::to_string(i - 1) + ";\n";
+    backward = "alias B" + std::to_string(i) + " = B" + std::to_string(i - 1) + ";\n" + backward;
+  }
+  backward += "alias B0 = vec2f;\n";
+  const ReflectCase cases[] = {
+      {"65 aliases", forward + "struct Uniforms { a: A65, b: f32 }", {{"a", 0, 4}, {"b", 4, 4}}, 16},
+      {"1000 aliases", forward + "struct Uniforms { a: A1000 }", {{"a", 0, 4}}, 16},
+      {"1000 aliases declared last first", "struct Uniforms { a: f32, b: B1000 }\n" + backward,
+       {{"a", 0, 4}, {"b", 8, 8}}, 16},
+      {"alias cycle", "alias A = B;\nalias B = array<A, 2>;\nstruct Uniforms { a: A }", {}, 0,
+       "cyclic dependency found: 'A' -> 'B' -> 'A'"},
+      {"alias of itself", "alias A = A;\nstruct Uniforms { a: A }", {}, 0, "cyclic dependency found: 'A' -> 'A'"},
+      {"struct through an alias", "struct S { a: T }\nalias T = array<S, 2>;\nstruct Uniforms { s: S }", {}, 0,
+       "cyclic dependency found: 'S' -> 'T' -> 'S'"},
+  };
+  for (const ReflectCase& c : cases) check(c);
+}
+
+// Constant expressions give their exact value or a diagnostic: abstract-integer overflow, too
+// large literals and cycles are refused; constants may be declared after their use.
+TEST(WgslLayout, ConstantExpressionsAreExactOrRefused) {
+  auto counted = [](const std::string& decls, const std::string& count) {
+    return decls + "\nstruct Uniforms { a: array<f32, " + count + "> }\n";
+  };
+  const char* refused = "array count must be a positive constant integer";
+  const ReflectCase cases[] = {
+      {"constants of constants", counted("const A = 2;\nconst B = A * A + A;", "B"), {{"a", 0, 24}}, 32},
+      {"a product past 64 bits", counted("", "(0x4000000000000000 * 4) + 4"), {}, 0, refused},
+      {"a sum past 64 bits", counted("", "0x7fffffffffffffff + 0x7fffffffffffffff + 6"), {}, 0, refused},
+      {"a difference past 64 bits", counted("const M = -0x7fffffffffffffff - 1;", "M - 1 + 0x7fffffffffffffff + 3"), {}, 0,
+       refused},
+      {"the least value divided by -1", counted("const M = -0x7fffffffffffffff - 1;", "M / -1"), {}, 0, refused},
+      {"the least value modulo -1", counted("const M = -0x7fffffffffffffff - 1;", "4 + M % -1"), {}, 0, refused},
+      {"the least value negated", counted("const M = -0x7fffffffffffffff - 1;", "-M"), {}, 0, refused},
+      {"a literal past 64 bits", counted("", "99999999999999999999"), {}, 0, refused},
+      {"a constant of itself", counted("const N = N + 1;", "N"), {}, 0, "cyclic dependency found: 'N' -> 'N'"},
+      {"two constants of each other", counted("const A = B;\nconst B = A * 2;", "A"), {}, 0,
+       "cyclic dependency found: 'A' -> 'B' -> 'A'"},
+      {"attributes from constants declared later",
+       "struct Uniforms { a: f32, @align(A) b: f32, @size(S) c: f32, d: f32 }\nconst A = 16;\nconst S = A / 2;",
+       {{"a", 0, 4}, {"b", 16, 4}, {"c", 20, 4}, {"d", 28, 4}}, 32},
+  };
+  for (const ReflectCase& c : cases) check(c);
+  // Group and binding numbers may name constants declared further down too.
+  gpu::WgslReflection r = reflect("@group(G) @binding(B + 1) var t: texture_2d<f32>;\nconst G = 0;\nconst B = 2u;\n");
+  ASSERT_EQ(r.resources.size(), 1u);
+  EXPECT_EQ(r.resources[0].binding, 3u);
+}
+
+// A local's own initializer still sees the global of the same name: the global is used.
+TEST(WgslResources, ALocalIsNotInScopeInItsOwnInitializer) {
+  struct Case {
+    const char* name;
+    const char* body;
+    std::vector<uint32_t> used;
+  } cases[] = {
+      {"let of the same name", "let uniforms = uniforms;\n  x += uniforms.a;", {0}},
+      {"texture loaded into its own name", "let t = textureLoad(t, vec2i(0), 0);\n  x += t.x;", {1}},
+      {"for loop variable", "for (var data = data[0]; data.x < 1.0; data.x += 1.0) { x += data.y; }", {2}},
+      {"typed var", "var t: vec4f = textureLoad(t, vec2i(0), 0);\n  x += t.y;", {1}},
+      {"const then use", "const data = 2.0;\n  x += data;", {}},
+      {"the local after its declaration", "let k = 1.0;\n  let uniforms = k;\n  x += uniforms;", {}},
+      {"a nested block's local ends with the block", "{ let data = 1.0; x += data; }\n  x += data[0].x;", {2}},
+  };
+  for (const Case& c : cases) {
+    const std::string src = std::string(R"(
+struct Uniforms { a: f32 }
+@group(0) @binding(0) var<uniform> uniforms: Uniforms;
+@group(0) @binding(1) var t: texture_2d<f32>;
+@group(0) @binding(2) var<storage, read> data: array<vec4f>;
+@fragment fn fs() -> @location(0) vec4f {
+  var x = 0.0;
+  )") + c.body + "\n  return vec4f(x);\n}\n";
+    EXPECT_EQ(used_sorted(src), c.used) << c.name;
+  }
+}
+
+// Texts whose reading used to grow faster than their length, with the answers they must give:
+// constants and structs that each name the previous ones several times, tens of thousands of
+// functions and entry points.
+TEST(WgslScale, LargeTextsGiveTheirAnswers) {
+  std::string consts = "const C0 = 1;\n";
+  for (int i = 1; i <= 40; ++i) {
+    std::string p = "C" + std::to_string(i - 1);
+    consts += "const C" + std::to_string(i) + " = " + p + " + " + p + " - " + p + ";\n";
+  }
+  auto structs = [](int count) {
+    std::string out = "struct S0 { a: f32 }\n";
+    for (int i = 1; i <= count; ++i) {
+      std::string p = "S" + std::to_string(i - 1);
+      out += "struct S" + std::to_string(i) + " { a: " + p + ", b: " + p + " }\n";
+    }
+    return out;
+  };
+  const ReflectCase cases[] = {
+      {"40 constants naming the previous three times", consts + "struct Uniforms { a: array<vec4f, C40 * 3> }",
+       {{"a", 0, 48}}, 48},
+      {"29 structs holding the previous twice", structs(29) + "struct Uniforms { s: S29, t: f32 }",
+       {{"s", 0, 1u << 31}, {"t", 1u << 31, 4}}, (1u << 31) + 16},
+      {"40 of them", structs(40) + "struct Uniforms { s: S40 }", {}, 0, "struct is too large"},
+  };
+  for (const ReflectCase& c : cases) check(c);
+
+  std::string functions = "struct Uniforms { a: f32 }\n@group(0) @binding(0) var<uniform> uniforms: Uniforms;\n"
+                          "@group(0) @binding(1) var<storage, read> data: array<f32>;\n";
+  for (int i = 0; i < 40000; ++i) functions += "fn f" + std::to_string(i) + "() {}\n";
+  for (int i = 0; i < 10000; ++i)
+    functions += "@compute @workgroup_size(1) fn e" + std::to_string(i) + "() { g" + std::to_string(i) + "(); }\n";
+  for (int i = 0; i < 10000; ++i)
+    functions += "fn g" + std::to_string(i) + "() { " + (i + 1 < 10000 ? "g" + std::to_string(i + 1) + "();" : "let x = data[0];") + " }\n";
+  functions += "@compute @workgroup_size(1) fn last() { let y = data[0] + uniforms.a; }\n";
+  gpu::WgslReflection r = reflect(functions);
+  EXPECT_EQ(r.entry_points.size(), 10001u);
+  EXPECT_EQ(r.used, (std::vector<uint32_t>{1, 0}));
 }
 
 TEST(WgslDiagnostic, RendersSeverityCornerNumberedLineAndCarets) {
