@@ -106,6 +106,13 @@ std::vector<double> fraction_list(std::string_view text) {
 uint32_t to_u32(double value) { return saturating<uint32_t>(value); }
 size_t to_size(double value) { return saturating<size_t>(value); }
 
+uint64_t frames_of(double seconds, double rate) {
+  double product = seconds * rate;
+  const double whole = std::round(product);
+  if (std::fabs(product - whole) <= 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(whole)) product = whole;
+  return saturating<uint64_t>(std::ceil(product));
+}
+
 std::string render_mode(const std::vector<std::string>& args) {
   if (args.size() > 1 && args[1].rfind("--", 0) != 0) return args[1];
   return "stills";
@@ -229,7 +236,7 @@ std::optional<std::string> count_error(const ReadArguments& read, std::string_vi
 namespace {
 
 // The frames of a recording of `seconds` at 48 kHz, as the crossing render counts them.
-uint64_t crossing_frames(double seconds) { return to_size(std::ceil(seconds * 48000.0)); }
+uint64_t crossing_frames(double seconds) { return frames_of(seconds, 48000.0); }
 
 // The longest recording a WAV file holds, in seconds: the largest value whose frames fit.
 double longest_recording() {

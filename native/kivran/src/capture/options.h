@@ -24,6 +24,10 @@ std::vector<double> fraction_list(std::string_view text);
 // Truncation toward zero; negative and NaN give 0, values beyond the range saturate.
 uint32_t to_u32(double value);
 size_t to_size(double value);
+// The frames of `seconds` at `rate`: the ceiling of the product of the decimal as written, so a
+// product that misses a whole frame only by its rounding (1.1 s at 48 kHz gives 52800.00000000001)
+// is that frame. Negative and NaN give 0; the count saturates.
+uint64_t frames_of(double seconds, double rate);
 // Argument 1 when present and not an option, else "stills".
 std::string render_mode(const std::vector<std::string>& args);
 

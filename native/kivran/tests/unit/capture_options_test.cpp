@@ -81,8 +81,22 @@ TEST(RenderOptions, OneReadingOfTheWords) {
   EXPECT_EQ(x.out, "--song");
   EXPECT_FALSE(x.song);
   EXPECT_EQ(x.seconds, 2.0);
-  EXPECT_EQ(parse_crossing_options({"render", "crossing", "--seconds", "22369.621124999998"}).error, std::nullopt);
-  EXPECT_NE(parse_crossing_options({"render", "crossing", "--seconds", "22369.621125"}).error, std::nullopt);
+  EXPECT_EQ(parse_crossing_options({"render", "crossing", "--seconds", "22369.621125"}).error, std::nullopt);
+  EXPECT_NE(parse_crossing_options({"render", "crossing", "--seconds", "22369.621126"}).error, std::nullopt);
+}
+
+// Seconds to frames is the ceiling of the decimal as written, not of its rounded product.
+TEST(RenderOptions, FramesOfSecondsAsWritten) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double seconds;
+    uint64_t frames;
+  } cases[] = {
+      {8.0, 384000},         {1.1, 52800},        {2.3, 110400}, {0.7, 33600},     {1e-5, 1},
+      {1.00001, 48001},      {0.0, 0},            {-1.0, 0},     {nan, 0},         {1e300, UINT64_MAX},
+      {22369.621125, WAV_MAX_FRAMES}, {22369.621126, WAV_MAX_FRAMES + 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(frames_of(c.seconds, 48000.0), c.frames) << c.seconds;
 }
 
 TEST(RenderOptions, NumbersFallBackToTheDefault) {

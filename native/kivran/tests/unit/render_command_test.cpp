@@ -13,7 +13,7 @@ TEST(RenderCommand, RefusedCommandLines) {
       "render stills takes --at, --preroll, --ratio, --width, --height, --out, --sweep, --click and --interface.\n";
   const std::string bench = "bench takes --frames, --runs, --ratio, --width and --height.\n";
   const std::string preroll = "Option '--preroll' must be a finite number of seconds of at most 216000 frames (3600 s), ";
-  const std::string wav = "Option '--seconds' is too long for a WAV file: at most 22369.621124999998 seconds, ";
+  const std::string wav = "Option '--seconds' is too long for a WAV file: at most 22369.621125 seconds, ";
   const std::string empty = " pixels: the width, height and ratio must give at least one pixel each way.\n";
   struct Case {
     std::vector<std::string> args;
@@ -52,7 +52,7 @@ TEST(RenderCommand, RefusedCommandLines) {
        "Option '--ratio' is too large for the interface: its text is drawn at ratios up to 4, not '40'.\n"},
       {{"render", "crossing", "--seconds", "inf"}, wav + "not 'inf'.\n"},
       {{"render", "crossing", "--seconds", "22369.7"}, wav + "not '22369.7'.\n"},
-      {{"render", "crossing", "--seconds", "22369.621125"}, wav + "not '22369.621125'.\n"},
+      {{"render", "crossing", "--seconds", "22369.621126"}, wav + "not '22369.621126'.\n"},
       {{"bench", "--frames", "inf"}, "Option '--frames' must be a finite count below 2^64, not 'inf'.\n"},
       {{"bench", "--runs", "1e20"}, "Option '--runs' must be a finite count below 2^64, not '1e20'.\n"},
       {{"bench", "--runs", "NaN"}, "Option '--runs' must be a finite count below 2^64, not 'NaN'.\n"},
