@@ -388,7 +388,7 @@ TEST(SafeWrite, NamesUpToTheLongestAreWritable) {
   struct Case {
     size_t length;
     bool existing;
-  } cases[] = {{243, false}, {255, false}, {255, true}};
+  } cases[] = {{248, false}, {255, false}, {255, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.length) + (c.existing ? " existing" : " new"));
     test::TempDir dir;
