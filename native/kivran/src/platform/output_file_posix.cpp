@@ -192,9 +192,14 @@ bool not_writable(int error) { return error == EACCES || error == EPERM || error
 // random name recorded for removal on an ending signal.
 OutputFile::Result create_beside(int folder, OutputFile::NewFile& h) {
 #ifdef O_TMPFILE
-  h.handle = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (h.handle >= 0) return OutputFile::Result::Open;
-  if (not_writable(errno)) return OutputFile::Result::FolderNotWritable;
+  // An unnamed file is linked in through /proc/self/fd (linking by descriptor alone needs a
+  // privilege), so without /proc it could never be given its name.
+  static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+  if (linkable) {
+    h.handle = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (h.handle >= 0) return OutputFile::Result::Open;
+    if (not_writable(errno)) return OutputFile::Result::FolderNotWritable;
+  }
 #endif
   remove_pending_on_ending_signals();
   for (int attempt = 0; attempt < kTries; attempt++) {

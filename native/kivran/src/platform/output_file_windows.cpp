@@ -1,7 +1,9 @@
 // Windows form of the whole-file write steps: CreateFileW opens the destination as an ordinary
 // open for writing does, the replacement is a randomly named file beside it that stays marked
 // for deletion until it is complete (so a process ended part-way leaves nothing), and
-// MoveFileExW puts it over the final name, writing through. Paths are wide throughout.
+// MoveFileExW puts it over the final name, writing through. Paths are wide throughout. The new
+// file has the permissions the folder gives new files; owners are not compared here, and a
+// read-only file is refused as an ordinary open refuses it.
 #ifdef _WIN32
 #define _CRT_RAND_S  // rand_s from the system's random source
 #define WIN32_LEAN_AND_MEAN
