@@ -229,11 +229,6 @@ std::vector<std::string> names_in(const fs::path& folder) {
 
 enum class Outcome { Replaced, InPlace, Refused };
 
-// What a case writes (`name`) and the file that leads to (`file`), in its own folder.
-struct Destination {
-  fs::path name, file;
-};
-
 void make_file(const fs::path& file, mode_t mode, uid_t owner, gid_t group) {
   std::ofstream(file) << "old";
   ::chown(file.c_str(), owner, group);
@@ -252,27 +247,27 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
     const char* name;
     mode_t folder_mode;
     bool as_nobody;  // written as user and group 65534; the case's files are given away, so it needs root
-    void (*setup)(Destination& d);
+    void (*setup)(const fs::path& file);  // makes what the case writes over, if anything
     Outcome outcome;
   } cases[] = {
-      {"a new name", 0755, false, [](Destination&) {}, Outcome::Replaced},
-      {"an ordinary file", 0755, false, [](Destination& d) { make_file(d.file, 0640, 0, 0); }, Outcome::Replaced},
+      {"a new name", 0755, false, [](const fs::path&) {}, Outcome::Replaced},
+      {"an ordinary file", 0755, false, [](const fs::path& file) { make_file(file, 0640, 0, 0); }, Outcome::Replaced},
       {"a file of the user's own, group and mode kept", 0777, true,
-       [](Destination& d) { make_file(d.file, 0604, kNobody, kNobody); }, Outcome::Replaced},
-      {"a read-only file of another user", 0777, true, [](Destination& d) { make_file(d.file, 0444, 0, 0); },
+       [](const fs::path& file) { make_file(file, 0604, kNobody, kNobody); }, Outcome::Replaced},
+      {"a read-only file of another user", 0777, true, [](const fs::path& file) { make_file(file, 0444, 0, 0); },
        Outcome::Refused},
       {"a writable file in a folder the user cannot write", 0755, true,
-       [](Destination& d) { make_file(d.file, 0666, 0, 0); }, Outcome::InPlace},
+       [](const fs::path& file) { make_file(file, 0666, 0, 0); }, Outcome::InPlace},
       {"a file with another hard link", 0755, false,
-       [](Destination& d) {
-         make_file(d.file, 0644, 0, 0);
-         fs::create_hard_link(d.file, d.file.parent_path() / "other-link.out");
+       [](const fs::path& file) {
+         make_file(file, 0644, 0, 0);
+         fs::create_hard_link(file, file.parent_path() / "other-link.out");
        },
        Outcome::InPlace},
-      {"a file whose owner the user cannot give", 0777, true, [](Destination& d) { make_file(d.file, 0666, 0, 0); },
+      {"a file whose owner the user cannot give", 0777, true, [](const fs::path& file) { make_file(file, 0666, 0, 0); },
        Outcome::InPlace},
       {"a file whose group the user cannot give", 0777, true,
-       [](Destination& d) { make_file(d.file, 0664, kNobody, 0); }, Outcome::InPlace},
+       [](const fs::path& file) { make_file(file, 0664, kNobody, 0); }, Outcome::InPlace},
   };
   test::TempDir dir;
   ::chmod(dir.path.c_str(), 0755);
@@ -285,20 +280,20 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
     }
     const fs::path folder = dir.path / std::to_string(&c - cases);
     fs::create_directory(folder);
-    Destination d{folder / "file.out", folder / "file.out"};
-    c.setup(d);
+    const fs::path file = folder / "file.out";
+    c.setup(file);
     ::chmod(folder.c_str(), c.folder_mode);
-    const bool existed = fs::exists(d.file);
-    const struct stat before = stat_of(d.file);
+    const bool existed = fs::exists(file);
+    const struct stat before = stat_of(file);
     std::vector<std::string> names = names_in(folder);
-    names.push_back(d.file.filename().string());
+    names.push_back(file.filename().string());
 
     const int failed = c.outcome == Outcome::Refused ? 1 : 0;
-    EXPECT_EXIT((c.as_nobody ? become_nobody() : void(), std::exit(write_text(d.name, "new") ? 0 : 1)),
+    EXPECT_EXIT((c.as_nobody ? become_nobody() : void(), std::exit(write_text(file, "new") ? 0 : 1)),
                 testing::ExitedWithCode(failed), "");
 
-    const struct stat after = stat_of(d.file);
-    EXPECT_EQ(test::read_all(d.file), c.outcome == Outcome::Refused ? "old" : "new");
+    const struct stat after = stat_of(file);
+    EXPECT_EQ(test::read_all(file), c.outcome == Outcome::Refused ? "old" : "new");
     if (existed) {
       EXPECT_EQ(after.st_ino == before.st_ino, c.outcome != Outcome::Replaced);
       EXPECT_EQ(after.st_mode, before.st_mode);
