@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -167,6 +168,7 @@ struct SignalsHeld {
 };
 
 void record_pending(int folder, const std::string& name) {
+  if (name.size() >= sizeof(PendingSlot::name)) return;
   for (PendingSlot& slot : pending) {
     int free = -1;
     if (!slot.folder.compare_exchange_strong(free, -2)) continue;
