@@ -1,6 +1,7 @@
 // The crossing render and its WAV file.
 #include "capture/crossing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -47,19 +48,10 @@ void put_text(uint8_t* at, const char* four) {
 
 }  // namespace
 
-// Writes the WAV file into `file`: the header in its first 44 bytes, where the left samples
-// start 44 bytes in (11 floats); each left sample is read before its frame overwrites it, so
-// the encoding runs in place over memory the render already touched.
-void encode_wav_in_place(std::span<float> file, std::span<const float> right) {
-  size_t n = right.size();
-  uint32_t n32 = uint32_t(n);
-  auto* h = reinterpret_cast<uint8_t*>(file.data());
-  const float* left = file.data() + WAV_HEADER_FLOATS;
-  for (size_t i = 0; i < n; i++) {
-    int16_t l = wav_sample(left[i]);
-    put_u16(h + 44 + 4 * i, uint16_t(l));
-    put_u16(h + 46 + 4 * i, uint16_t(wav_sample(right[i])));
-  }
+std::array<uint8_t, WAV_HEADER_BYTES> wav_header(uint64_t frames) {
+  const uint32_t n32 = uint32_t(frames);
+  std::array<uint8_t, WAV_HEADER_BYTES> header{};
+  uint8_t* h = header.data();
   put_text(h, "RIFF");
   put_u32(h + 4, 36u + 4u * n32);
   put_text(h + 8, "WAVE");
@@ -73,15 +65,78 @@ void encode_wav_in_place(std::span<float> file, std::span<const float> right) {
   put_u16(h + 34, 16);
   put_text(h + 36, "data");
   put_u32(h + 40, 4u * n32);
+  return header;
+}
+
+void append_wav_samples(std::span<const float> left, std::span<const float> right, std::vector<uint8_t>& out) {
+  const size_t n = std::min(left.size(), right.size());
+  const size_t at = out.size();
+  out.resize(at + 4 * n);
+  uint8_t* p = out.data() + at;
+  for (size_t i = 0; i < n; i++) {
+    put_u16(p + 4 * i, uint16_t(wav_sample(left[i])));
+    put_u16(p + 4 * i + 2, uint16_t(wav_sample(right[i])));
+  }
 }
 
 std::vector<uint8_t> wav_bytes(const std::vector<float>& left, const std::vector<float>& right) {
-  size_t n = std::min(left.size(), right.size());
-  std::vector<float> file(WAV_HEADER_FLOATS + n, 0.0f);
-  std::copy(left.begin(), left.begin() + n, file.begin() + WAV_HEADER_FLOATS);
-  encode_wav_in_place(file, std::span(right).first(n));
-  auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
-  return std::vector<uint8_t>(bytes, bytes + 44 + 4 * n);
+  const size_t n = std::min(left.size(), right.size());
+  const auto header = wav_header(n);
+  std::vector<uint8_t> file(header.begin(), header.end());
+  append_wav_samples(left, right, file);
+  return file;
+}
+
+bool play_crossing_score(Mixer& mixer, bool song, double cutoff_floor, uint64_t frames, size_t block,
+                         const CrossingSink& sink) {
+  constexpr double RATE = 48000.0;
+  block = std::max<size_t>(block, 1);
+  std::vector<float> left(size_t(std::min<uint64_t>(block, frames))), right(left.size());
+  uint64_t r = 0;
+  // Renders up to frame `end`, a block at a time.
+  auto render_to = [&](uint64_t end) {
+    while (r < end) {
+      const size_t k = size_t(std::min<uint64_t>(end - r, block));
+      std::span<float> l = std::span(left).first(k), rr = std::span(right).first(k);
+      mixer.render(l, rr);
+      r += k;
+      if (!sink(l, rr)) return false;
+    }
+    return true;
+  };
+  std::string previous;
+  double previous_time = 0.0;
+  double cooldown = 0.0;
+  for (const Keyframe& key : crossing_test_score()) {
+    if (!render_to(std::min<uint64_t>(capture::frames_of(key.time, RATE), frames))) return false;
+    if (song) {
+      double cutoff = std::exp(std::log(cutoff_floor) + (1.0 - key.b) * (9.903487552536127 - std::log(cutoff_floor)));
+      mixer.cutoff.set_target(float(cutoff), key.time);
+    }
+    double now = mixer.now();
+    mixer.crossing.apply(AudioCommand::whoosh(key.a * key.a * 4200.0 + 300.0, key.a * key.a * 0.22, key.time), now);
+    cooldown = std::max(cooldown - (key.time - previous_time), 0.0);
+    if (key.scene != previous && !previous.empty() && cooldown == 0.0) {
+      mixer.crossing.apply(AudioCommand::trigger(key.time + 0.01), now);
+      cooldown = 0.8;
+    }
+    previous = key.scene;
+    previous_time = key.time;
+  }
+  return render_to(frames);
+}
+
+bool write_crossing_wav(std::FILE* out, Mixer& mixer, bool song, double cutoff_floor, uint64_t frames, size_t block) {
+  const auto header = wav_header(frames);
+  if (std::fwrite(header.data(), 1, header.size(), out) != header.size()) return false;
+  std::vector<uint8_t> bytes;
+  bytes.reserve(4 * std::min<uint64_t>(std::max<size_t>(block, 1), frames));
+  return play_crossing_score(mixer, song, cutoff_floor, frames, block,
+                             [&](std::span<const float> left, std::span<const float> right) {
+                               bytes.clear();
+                               append_wav_samples(left, right, bytes);
+                               return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+                             });
 }
 
 void run_crossing_render(const std::vector<std::string>& args) {
@@ -99,46 +154,16 @@ void run_crossing_render(const std::vector<std::string>& args) {
     track = std::move(std::get<Track>(loaded));
   }
   Mixer mixer = Mixer::with_shared(RATE, s.audio_volume, std::move(track));
-
-  uint64_t n = capture::to_size(std::ceil(seconds_value * RATE));
-  // The left list lives behind room for the WAV header, so the file is encoded in place.
-  std::vector<float> file_storage(WAV_HEADER_FLOATS + n, 0.0f), right(n, 0.0f);
-  std::span<float> left = std::span(file_storage).subspan(WAV_HEADER_FLOATS);
+  uint64_t n = capture::frames_of(seconds_value, RATE);
   double start = seconds();
-
-  uint64_t r = 0;
-  std::string previous;
-  double previous_time = 0.0;
-  double cooldown = 0.0;
-  for (const Keyframe& key : crossing_test_score()) {
-    uint64_t end = std::min<uint64_t>(capture::to_size(std::ceil(key.time * RATE)), n);
-    if (end > r) mixer.render(left.subspan(r, end - r), std::span(right).subspan(r, end - r));
-    r = std::max(r, end);
-    if (song) {
-      double floor = s.portal_cutoff_floor;
-      double cutoff = std::exp(std::log(floor) + (1.0 - key.b) * (9.903487552536127 - std::log(floor)));
-      mixer.cutoff.set_target(float(cutoff), key.time);
-    }
-    double now = mixer.now();
-    mixer.crossing.apply(AudioCommand::whoosh(key.a * key.a * 4200.0 + 300.0, key.a * key.a * 0.22, key.time), now);
-    cooldown = std::max(cooldown - (key.time - previous_time), 0.0);
-    if (key.scene != previous && !previous.empty() && cooldown == 0.0) {
-      mixer.crossing.apply(AudioCommand::trigger(key.time + 0.01), now);
-      cooldown = 0.8;
-    }
-    previous = key.scene;
-    previous_time = key.time;
-  }
-  if (n > r) mixer.render(left.subspan(r), std::span(right).subspan(r));
 
   std::filesystem::path file = output_path(out_text);
   std::FILE* status = status_stream(file);  // asked before the write replaces the file
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  encode_wav_in_place(file_storage, right);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(file_storage.data());
-  size_t size = 44 + 4 * size_t(n);
-  bool ok = write_file_safely(file, [&](std::FILE* f) { return std::fwrite(bytes, 1, size, f) == size; });
+  // The file is rendered as it is written, a block at a time.
+  bool ok = write_file_safely(
+      file, [&](std::FILE* f) { return write_crossing_wav(f, mixer, song, s.portal_cutoff_floor, n); });
   if (!ok) fatal("Couldn't write " + file.string() + ".");
   long long ms = (long long)((seconds() - start) * 1000.0);
   std::fprintf(status, "crossing → %s (%s s in %lld ms)\n", file.string().c_str(),

@@ -52,11 +52,6 @@ std::vector<std::string> kivran(std::vector<std::string> args) {
   return args;
 }
 
-std::string read_all(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The GPU's own reports: every line the error handler prints starts "[gpu] " and is not one of
 // the start-up's debug lines.
 bool has_gpu_error(const std::string& err) {
@@ -118,7 +113,7 @@ TEST(RenderCommand, AFrameWithAGpuErrorIsNotWritten) {
   test::TempDir root;
   std::filesystem::copy(test::project_root() / "src/shaders", root.path / "shaders",
                         std::filesystem::copy_options::recursive);
-  std::string source = read_all(root.path / "shaders/background.wgsl");
+  std::string source = test::read_all(root.path / "shaders/background.wgsl");
   const size_t at = source.find("fn fs(");
   ASSERT_NE(at, std::string::npos);
   source.replace(at, 6, "fn gone(");
@@ -133,7 +128,7 @@ TEST(RenderCommand, AFrameWithAGpuErrorIsNotWritten) {
                        "/out/capture/stills/at-0.0500.png; it was not written.\n"),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(read_all(root.path / "out/capture/stills/at-0.0500.png"), "the previous still");
+  EXPECT_EQ(test::read_all(root.path / "out/capture/stills/at-0.0500.png"), "the previous still");
 }
 
 // The capture's writers on a failing destination: the previous file survives, the line and the
@@ -168,7 +163,7 @@ TEST(RenderCommand, FailedWritesKeepThePreviousStillAndSheet) {
     const std::string line = std::string("Couldn't write ") + (c.kept ? root.path.string() : "") + c.line;
     EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
     if (c.kept) {
-      EXPECT_EQ(read_all(root.path / c.kept), "the previous file");
+      EXPECT_EQ(test::read_all(root.path / c.kept), "the previous file");
     }
   }
 }

@@ -1,4 +1,4 @@
-// Child processes with a time limit, and scratch folders.
+// Child processes with a time limit, scratch folders and file contents.
 #include "support/support.h"
 
 #include <fcntl.h>
@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 extern char** environ;
@@ -108,6 +110,11 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(path, ec);
+}
+
+std::string read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string kivran_binary() { return KIVRAN_BINARY; }

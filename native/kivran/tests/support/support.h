@@ -1,4 +1,4 @@
-// Helpers shared by the tests: child processes under a time limit and scratch folders.
+// Helpers shared by the tests: child processes under a time limit, scratch folders, file contents.
 #pragma once
 #include <filesystem>
 #include <map>
@@ -29,6 +29,9 @@ struct TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 };
+
+// The whole content of a file; empty when it cannot be read.
+std::string read_all(const std::filesystem::path& path);
 
 // The built program and the project root.
 std::string kivran_binary();

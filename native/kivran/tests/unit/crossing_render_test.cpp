@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "capture/crossing.h"
+#include "settings.h"
 #include "support/support.h"
+#include "util/resource.h"
 
 namespace {
 TEST(CrossingScore, ThirtyTwoKeyframes) {
@@ -33,10 +35,16 @@ TEST(WavSample, TruncatesAndClamps) {
   for (const Case& c : cases) EXPECT_EQ(wav_sample(c.in), c.out) << c.in;
 }
 
-uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+// Little-endian fields of a file's bytes (a vector of bytes or the text read from the file).
+template <class Bytes>
+uint32_t u32(const Bytes& b, size_t at) {
+  auto byte = [&](size_t i) { return uint32_t(uint8_t(b[at + i])); };
+  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
 }
-uint16_t u16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+template <class Bytes>
+uint16_t u16(const Bytes& b, size_t at) {
+  return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
+}
 
 TEST(WavBytes, HeaderAndInterleavedSamples) {
   auto b = wav_bytes({0.5f, 1.0f}, {-1.0f, 0.0f});
@@ -59,9 +67,51 @@ TEST(WavBytes, HeaderAndInterleavedSamples) {
   EXPECT_EQ(int16_t(u16(b, 50)), 0);
 }
 
-std::vector<uint8_t> read_all(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The file is rendered and written a block at a time; its bytes are those of the whole recording
+// held in memory and encoded at once, for lengths that end part-way through a block, with blocks
+// that split the keyframes' slices, with and without the song.
+TEST(CrossingWav, WrittenInBlocksIsTheWholeRecording) {
+  const double floor = settings::current().portal_cutoff_floor;
+  auto loaded = load_track(resource("tracks/lumivasta.mp3"));
+  ASSERT_TRUE(std::holds_alternative<Track>(loaded)) << std::get<std::string>(loaded);
+  auto song = std::make_shared<TrackCell>(), none = std::make_shared<TrackCell>();
+  song->store(std::move(std::get<Track>(loaded)));
+  struct Case {
+    const char* name;
+    uint64_t frames;
+    size_t block;
+    bool song;
+  } cases[] = {
+      {"nothing", 0, CROSSING_BLOCK_FRAMES, false},
+      {"one frame", 1, CROSSING_BLOCK_FRAMES, false},
+      {"past the chord", 4 * 48000 + 777, CROSSING_BLOCK_FRAMES, false},
+      {"past the chord with the song", 4 * 48000 + 777, CROSSING_BLOCK_FRAMES, true},
+      {"blocks shorter than the keyframes' slices", 3 * 48000 + 5000, 1000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Both copies of the mixer hold the same noise, so they render the same samples.
+    Mixer whole = Mixer::create(48000.0, settings::current().audio_volume, c.song ? song : none);
+    Mixer blocks = whole;
+    std::vector<float> left, right;
+    ASSERT_TRUE(play_crossing_score(whole, c.song, floor, c.frames, size_t(c.frames) + 1,
+                                    [&](std::span<const float> l, std::span<const float> r) {
+                                      left.insert(left.end(), l.begin(), l.end());
+                                      right.insert(right.end(), r.begin(), r.end());
+                                      return true;
+                                    }));
+    const std::vector<uint8_t> expected = wav_bytes(left, right);
+    ASSERT_EQ(expected.size(), 44 + 4 * c.frames);
+
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(write_crossing_wav(f, blocks, c.song, floor, c.frames, c.block));
+    std::vector<uint8_t> written(expected.size() + 1);
+    std::rewind(f);
+    written.resize(std::fread(written.data(), 1, written.size(), f));
+    std::fclose(f);
+    EXPECT_TRUE(written == expected) << written.size() << " bytes written";
+  }
 }
 
 // Runs the mode in this process and returns what it printed.
@@ -75,7 +125,7 @@ TEST(CrossingRender, ZeroSecondsWritesTheHeaderAlone) {
   test::TempDir dir;
   auto out = (dir.path / "deep/er/zero.wav").string();
   std::string printed = render({"render", "crossing", "--seconds", "0", "--out", out});
-  auto b = read_all(out);
+  auto b = test::read_all(out);
   ASSERT_EQ(b.size(), 44u);
   EXPECT_EQ(u32(b, 4), 36u);
   EXPECT_EQ(u32(b, 40), 0u);
@@ -87,7 +137,7 @@ TEST(CrossingRender, TwoSecondsOfWhooshRisingFromSilence) {
   test::TempDir dir;
   auto out = (dir.path / "two.wav").string();
   render({"render", "crossing", "--out", out, "--seconds", "2"});
-  auto b = read_all(out);
+  auto b = test::read_all(out);
   ASSERT_EQ(b.size(), 44u + 4u * 96000u);
   EXPECT_EQ(u32(b, 40), 4u * 96000u);
   // The first keyframe has no approach: the opening is silent; the whoosh then grows.
@@ -109,9 +159,9 @@ TEST(CrossingRender, ChordAtThreeSecondsAndSongMixedIn) {
   auto song = (dir.path / "song.wav").string();
   render({"render", "crossing", "--seconds", "4", "--out", plain});
   render({"render", "crossing", "--seconds", "4", "--song", "--out", song});
-  auto pb = read_all(plain), sb = read_all(song);
+  auto pb = test::read_all(plain), sb = test::read_all(song);
   ASSERT_EQ(pb.size(), sb.size());
-  auto peak = [](const std::vector<uint8_t>& b, double from, double to) {
+  auto peak = [](const std::string& b, double from, double to) {
     int m = 0;
     for (size_t f = size_t(from * 48000); f < size_t(to * 48000); f++)
       m = std::max(m, std::abs(int(int16_t(u16(b, 44 + 4 * f)))));
@@ -129,7 +179,7 @@ TEST(CrossingRender, SecondsThatDoNotParseGiveEight) {
   auto out = (dir.path / "eight.wav").string();
   std::string printed = render({"render", "crossing", "--seconds", " 1", "--out", out});
   EXPECT_NE(printed.find("(8 s in "), std::string::npos) << printed;
-  EXPECT_EQ(read_all(out).size(), 44u + 4u * 8u * 48000u);
+  EXPECT_EQ(test::read_all(out).size(), 44u + 4u * 8u * 48000u);
 }
 
 TEST(CrossingRender, UnwritableOutputIsFatal) {
