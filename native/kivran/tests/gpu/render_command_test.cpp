@@ -207,7 +207,7 @@ TEST(RenderCommand, StatusLinesStayOutOfTheFileAndNameThePathWritten) {
     if (c.file && c.lines_on_err) {
       EXPECT_EQ(r.out, "");
     }
-    const std::string file = c.file ? read_all(root.path / c.file) : r.out;
+    const std::string file = c.file ? test::read_all(root.path / c.file) : r.out;
     EXPECT_EQ(file.substr(0, c.magic.size()), c.magic);
     if (c.size) {
       EXPECT_EQ(file.size(), c.size);

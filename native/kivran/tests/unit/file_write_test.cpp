@@ -309,8 +309,27 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
 // The system follows symbolic links, with its own protection for links planted in a sticky
 // world-writable folder (fs.protected_symlinks): such a link is not followed, a link of one's
 // own is.
+namespace {
+// Switches the kernel's protection of links in sticky world-writable folders on for a test (root
+// only) and puts the setting back afterwards; `on` tells whether it is in force.
+struct LinkProtection {
+  static constexpr const char* kSetting = "/proc/sys/fs/protected_symlinks";
+  std::string before = test::read_all(kSetting);
+  bool on = before == "1\n";
+  LinkProtection() {
+    if (on || ::geteuid() != 0) return;
+    std::ofstream(kSetting) << "1\n";
+    on = test::read_all(kSetting) == "1\n";
+  }
+  ~LinkProtection() {
+    if (test::read_all(kSetting) != before) std::ofstream(kSetting) << before;
+  }
+};
+}  // namespace
+
 TEST(SafeWrite, LinksAreFollowedByTheSystemWithItsProtections) {
-  const bool protected_links = test::read_all("/proc/sys/fs/protected_symlinks") == "1\n";
+  const LinkProtection protection;
+  const bool protected_links = protection.on;
   const bool root = ::geteuid() == 0;
   struct Case {
     const char* name;
