@@ -16,10 +16,11 @@ void show_error_box(std::string_view caption, std::string_view message);
 std::optional<bool> client_area_animation();
 // The running executable's path.
 std::optional<std::filesystem::path> executable_path();
+#ifndef _WIN32
 // Starts a program (looked up on PATH) with its arguments, without a shell and without waiting.
-// On Linux the child starts with no signal blocked and every signal at its default action.
+// The child starts with no signal blocked and every signal at its default action.
 bool spawn_detached(const std::string& program, const std::vector<std::string>& args);
-#ifdef _WIN32
+#else
 // Starts the command interpreter of the system folder (never one found through the current
 // folder or PATH) as "cmd.exe " + `arguments`, without waiting; the arguments are taken as they
 // stand, so they must already follow cmd's rules.
