@@ -28,8 +28,8 @@ std::optional<std::string> create_event_loop(EventLoop& loop) {
     SDL_Quit();
     return "no window system is available" + (name.empty() ? std::string() : " (video driver '" + name + "')");
   }
-  // The window system's own events, for the X window's DestroyNotify.
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  // X's own events, for the window's DestroyNotify.
+  if (name == "x11") SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   uint32_t type = SDL_RegisterEvents(1);
   if (type == uint32_t(-1)) return std::string("no user event type is left");
   loop.user_event = type;

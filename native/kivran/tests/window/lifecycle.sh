@@ -24,7 +24,7 @@ for way in "${ways[@]}"; do
   window=$(find_window 120)
   sleep 2
   end_by "$way"
-  wait_app_within 60 || fail "$way: the program still runs 60 s later"
+  wait_app_within 20 || fail "$way: the program still runs 20 s later"
   [ "$app_code" = 0 ] || fail "$way ended the program with code $app_code"
   if grep -E 'X Error|BadWindow|BadDrawable' "$work/err" >&2; then fail "$way: an X error was reported"; fi
 done
