@@ -178,6 +178,7 @@ TEST(Player, FailureReportedOnceAndOutputClosed) {
   p.ensure_output();
   ASSERT_TRUE(p.stream.has_value());
   p.control->store_failed();  // as the error callback does for a lost device
+  wait_for([] { return false; }, 0.3);  // let the decode thread report first
   testing::internal::CaptureStderr();
   p.sync();
   p.sync();
