@@ -12,7 +12,7 @@ end_by() {
     destroy) timeout 10 xdotool windowclose "$window" ;;
     destroy-unmapped)
       timeout 10 xdotool windowunmap --sync "$window"
-      sleep 1
+      sleep 3  # long enough to have stopped drawing: nothing more is asked of the window
       timeout 10 xdotool windowclose "$window"
       ;;
   esac
