@@ -94,7 +94,7 @@ struct Fluid {
 
   // The processor-side halves of resize and step: resize_grid reports whether the grid size
   // changed; plan_step advances the pointer state and lists the passes of the step in order.
-  bool resize_grid(uint32_t width, uint32_t height, const Settings& settings, uint32_t limit = UINT32_MAX);
+  bool resize_grid(uint32_t width, uint32_t height, const Settings& settings, uint32_t limit);
   std::span<const FluidRun> plan_step(double dt, std::optional<std::array<double, 2>> pointer,
                                       const Settings& settings);
 

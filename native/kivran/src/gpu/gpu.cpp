@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "platform/library.h"
-#include "platform/platform.h"
 #include "util/fatal.h"
 
 namespace gpu {
@@ -74,14 +73,14 @@ void* open_egl_display(const NativeWindow* window) {
 // --- waiting for answers -------------------------------------------------------------------------
 
 // Whether the standard adapter request can be answered at all. On Linux only Vulkan answers it,
-// so where no Vulkan loader can be opened (next to the program or on the library path, where
-// the GPU interface looks) the request would find nothing and print the interface's own
+// so where the GPU interface finds no Vulkan loader (it looks beside its own library, then by
+// name on the library path) the request would find nothing and print the interface's own
 // "Couldn't load Vulkan" notice; the fallback is then asked directly. Elsewhere: always.
 bool standard_request_possible() {
 #if defined(__linux__)
-  if (platform::open_library("libvulkan.so.1")) return true;
-  const auto exe = platform::executable_path();
-  return exe && platform::open_library((exe->parent_path() / "libvulkan.so.1").string());
+  const auto interface = platform::folder_defining("wgpuCreateInstance");
+  if (interface && platform::open_library((*interface / "libvulkan.so.1").string())) return true;
+  return platform::open_library("libvulkan.so.1") != nullptr;
 #else
   return true;
 #endif

@@ -71,10 +71,25 @@ struct MapOutcome {
   std::string message;
 };
 
-void report_map_failure(const std::string& message) {
-  std::string line = "[gpu] map failed: " + message + "\n";
+void print_line(const std::string& text) {
+  const std::string line = text + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+}
+
+void report_map_failure(const std::string& message) { print_line("[gpu] map failed: " + message); }
+
+// Why a read-back of this size is not even tried: the copy's row pitch is a 32-bit field and
+// the device's buffer limit bounds the whole. None when it fits.
+std::optional<std::string> read_back_refusal(uint64_t pitch, uint64_t size, uint64_t max_buffer) {
+  const std::string prefix = "Couldn't read the texture back: ";
+  if (pitch > UINT32_MAX)
+    return prefix + "its rows of " + std::to_string(pitch) + " bytes pass the copy's row limit of " +
+           std::to_string(UINT32_MAX) + " bytes";
+  if (size > max_buffer || size > SIZE_MAX)
+    return prefix + "its " + std::to_string(size) + " bytes pass the GPU's buffer limit of " +
+           std::to_string(max_buffer) + " bytes";
+  return std::nullopt;
 }
 
 void mapped(WGPUMapAsyncStatus status, WGPUStringView message, void* user, void*) {
@@ -90,10 +105,8 @@ std::optional<std::vector<uint8_t>> read_texture(WGPUTexture texture, uint32_t w
   const Gpu& context = gpu();
   const uint64_t pitch = read_row_pitch(width);
   const uint64_t size = read_buffer_size(width, height);
-  // The copy's row pitch is a 32-bit field and the device's buffer limit bounds the whole.
-  if (pitch > UINT32_MAX || size > context.limits.maxBufferSize || size > SIZE_MAX) {
-    report_map_failure("a read-back of " + std::to_string(size) + " bytes passes the GPU's buffer limit of " +
-                       std::to_string(context.limits.maxBufferSize) + " bytes");
+  if (auto refusal = read_back_refusal(pitch, size, context.limits.maxBufferSize)) {
+    print_line(*refusal);
     return std::nullopt;
   }
   Buffer buffer = create_buffer("read", size, WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);

@@ -42,7 +42,8 @@ uint64_t read_buffer_size(uint32_t width, uint32_t height);
 std::optional<std::vector<uint8_t>> tight_rows(const uint8_t* mapped, uint64_t pitch, uint32_t width, uint32_t height);
 // Copies a 4-byte-per-texel texture back: width * height * 4 bytes, top row first, in the
 // texture's own channel order. None when the mapping fails ("[gpu] map failed: {}"), when the
-// buffer would pass the device's limit, or when the mapped range cannot be reached.
+// copy would pass the device's buffer limit or the 32-bit row pitch ("Couldn't read the texture
+// back: ..."), or when the mapped range cannot be reached.
 std::optional<std::vector<uint8_t>> read_texture(WGPUTexture texture, uint32_t width, uint32_t height);
 
 }  // namespace gpu

@@ -1,10 +1,14 @@
 // The audio output on SDL2: its audio subsystem, the default device, and device removal (reported
 // from the output's own thread through an event watch) as the "device not available" error.
+// The sound library under SDL's ALSA driver keeps its own diagnostics to itself: a machine
+// without a sound card gets the program's one line, not the library's.
 #include "platform/audio_output.h"
 
 #include <SDL.h>
 
 #include <cstring>
+
+#include "platform/library.h"
 
 namespace platform {
 
@@ -36,6 +40,26 @@ int SDLCALL watch(void* userdata, SDL_Event* event) {
   return 1;
 }
 
+#if defined(__linux__)
+void quiet_alsa_message(const char*, int, const char*, int, const char*, ...) {}
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+using SetAlsaErrorHandler = int (*)(AlsaErrorHandler);
+
+// ALSA prints every failure of its configuration on standard error unless a handler takes it;
+// SDL opens the same library by its name, so the handler set here is the one SDL's calls meet.
+void quiet_alsa() {
+  static const bool done = [] {
+    void* alsa = open_library("libasound.so.2");
+    auto set = reinterpret_cast<SetAlsaErrorHandler>(library_symbol(alsa, "snd_lib_error_set_handler"));
+    if (set) set(quiet_alsa_message);
+    return true;
+  }();
+  (void)done;
+}
+#else
+void quiet_alsa() {}
+#endif
+
 SampleFormat format_of(SDL_AudioFormat format) {
   switch (format) {
     case AUDIO_S8: return SampleFormat::I8;
@@ -57,6 +81,7 @@ void AudioOutputClose::operator()(AudioOutput* output) const {
 }
 
 AudioOutputHandle open_default_output(AudioOutputConfig& config) {
+  quiet_alsa();
   if (SDL_InitSubSystem(SUBSYSTEMS) != 0) return nullptr;
   AudioOutputHandle output(new AudioOutput());
   // The device's own configuration where the driver can tell it; otherwise the driver settles

@@ -1,12 +1,15 @@
 // The event loop on SDL2: SDL events become WindowEvents, the wake-up proxy is a pushed user
-// event, waiting until a deadline is SDL_WaitEventTimeout. SDL2 has no occlusion event.
+// event, waiting until a deadline is SDL_WaitEventTimeout. SDL2 has no occlusion event. An X
+// window destroyed by another client ends the loop as a close request does.
 #include "platform/event_loop.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/x11_window.h"
 #include "util/clock.h"
 
 namespace platform {
@@ -25,6 +28,8 @@ std::optional<std::string> create_event_loop(EventLoop& loop) {
     SDL_Quit();
     return "no window system is available" + (name.empty() ? std::string() : " (video driver '" + name + "')");
   }
+  // X's own events, for the window's DestroyNotify.
+  if (name == "x11") SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   uint32_t type = SDL_RegisterEvents(1);
   if (type == uint32_t(-1)) return std::string("no user event type is left");
   loop.user_event = type;
@@ -136,13 +141,29 @@ void dispatch(EventLoop& loop, const LoopHandler& h, const SDL_Event& e, Modifie
       ev.button = button_of(e.button.button);
       send(ev);
       break;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    case SDL_SYSWMEVENT:
+      if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11 && e.syswm.msg->msg.x11.event.type == DestroyNotify)
+        x_window_destroyed(e.syswm.msg->msg.x11.event.xdestroywindow.window);
+      break;
+#endif
     default: break;  // user events only wake the loop
   }
+}
+
+// The window's end by another client, reported once as the close request it stands for.
+void report_gone_window(EventLoop& loop, const LoopHandler& h, bool& reported) {
+  if (reported || !x_window_gone()) return;
+  reported = true;
+  WindowEvent ev;
+  ev.kind = WindowEventKind::CloseRequested;
+  if (h.window_event) h.window_event(h.context, loop, ev);
 }
 }  // namespace
 
 std::optional<std::string> run_event_loop(EventLoop& loop, const LoopHandler& h) {
   Modifiers mods{};
+  bool gone_reported = false;
   if (h.resumed) h.resumed(h.context, loop);
   while (!loop.exit_requested) {
     SDL_Event e;
@@ -159,6 +180,7 @@ std::optional<std::string> run_event_loop(EventLoop& loop, const LoopHandler& h)
       if (loop.exit_requested) break;
       got = SDL_PollEvent(&e);
     }
+    if (!loop.exit_requested) report_gone_window(loop, h, gone_reported);
     if (loop.exit_requested) break;
     if (h.about_to_wait) h.about_to_wait(h.context, loop);
   }

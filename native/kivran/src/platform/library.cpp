@@ -18,6 +18,14 @@ void* library_symbol(void* library, const char* name) {
 #else
 void* open_library(const std::string& name) { return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL); }
 void* library_symbol(void* library, const char* name) { return library ? dlsym(library, name) : nullptr; }
+
+std::optional<std::filesystem::path> folder_defining(const char* name) {
+  // The definition itself, not a stub the program may hold for it.
+  void* symbol = dlsym(RTLD_DEFAULT, name);
+  Dl_info info{};
+  if (!symbol || !dladdr(symbol, &info) || !info.dli_fname || !*info.dli_fname) return std::nullopt;
+  return std::filesystem::path(info.dli_fname).parent_path();
+}
 #endif
 
 }  // namespace platform

@@ -18,10 +18,11 @@ std::optional<bool> client_area_animation();
 std::optional<std::filesystem::path> executable_path();
 // True when `path` names the file, pipe or device this process's standard output writes to.
 bool is_standard_output(const std::filesystem::path& path);
+#ifndef _WIN32
 // Starts a program (looked up on PATH) with its arguments, without a shell and without waiting.
-// On Linux the child starts with no signal blocked and every signal at its default action.
+// The child starts with no signal blocked and every signal at its default action.
 bool spawn_detached(const std::string& program, const std::vector<std::string>& args);
-#ifdef _WIN32
+#else
 // Starts the command interpreter of the system folder (never one found through the current
 // folder or PATH) as "cmd.exe " + `arguments`, without waiting; the arguments are taken as they
 // stand, so they must already follow cmd's rules.

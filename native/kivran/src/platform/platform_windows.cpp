@@ -42,23 +42,6 @@ std::optional<std::filesystem::path> executable_path() {
   return std::filesystem::path(std::wstring(buf, n));
 }
 
-bool spawn_detached(const std::string& program, const std::vector<std::string>& args) {
-  std::wstring cmd = widen(program);
-  for (const auto& a : args) {
-    cmd += L" \"";
-    cmd += widen(a);
-    cmd += L"\"";
-  }
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
-    return false;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return true;
-}
-
 bool is_standard_output(const std::filesystem::path& path) {
   BY_HANDLE_FILE_INFORMATION out{}, named{};
   HANDLE std_out = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/x11_window.h"
+
 namespace platform {
 
 Window::Window(Window&& other) noexcept { *this = std::move(other); }
@@ -40,6 +42,8 @@ std::optional<std::string> create_window(Window& window, const char* title, uint
   if (!w) return std::string(SDL_GetError());
   window.handle = w;
   window.id = SDL_GetWindowID(w);
+  NativeHandles handles = native_handles(window);
+  if (handles.kind == NativeHandles::Kind::Xlib) watch_x_window(handles.window);
   return std::nullopt;
 }
 

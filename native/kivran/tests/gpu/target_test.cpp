@@ -57,15 +57,29 @@ TEST(ReadTexture, RowPitchAndTightRows) {
   }
 }
 
-TEST(ReadTexture, AFailedMappingIsReportedAndGivesNone) {
+TEST(ReadTexture, ACopyPastTheDeviceLimitsIsRefusedInItsOwnWords) {
   test::context();
   gpu::Texture t = gpu::create_texture("small", 4, 4, WGPUTextureFormat_RGBA8Unorm, WGPUTextureUsage_CopySrc);
-  testing::internal::CaptureStderr();
-  // A read-back buffer larger than the GPU allows cannot be mapped.
-  auto back = gpu::read_texture(t.get(), 16384, 40000);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(back.has_value());
-  EXPECT_NE(err.find("[gpu] map failed: "), std::string::npos) << err;
+  // Rows of 65536 bytes, one more of them than the buffer limit holds.
+  const uint64_t limit = gpu::gpu().limits.maxBufferSize;
+  const uint32_t rows = uint32_t(limit / 65536 + 1);
+  struct Case {
+    uint32_t w, h;
+    std::string reason;
+  } cases[] = {
+      {16384, rows,
+       "its " + std::to_string(uint64_t(rows) * 65536) + " bytes pass the GPU's buffer limit of " +
+           std::to_string(limit) + " bytes"},
+      {UINT32_MAX, 1, "its rows of 17179869184 bytes pass the copy's row limit of 4294967295 bytes"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    auto back = gpu::read_texture(t.get(), c.w, c.h);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(back.has_value()) << c.w << "x" << c.h;
+    // Not a validation error or a failed mapping: nothing was asked of the GPU.
+    EXPECT_EQ(err, "Couldn't read the texture back: " + c.reason + "\n") << c.w << "x" << c.h;
+  }
 }
 
 }  // namespace

@@ -95,4 +95,23 @@ names_bundle_file shaders/background.wgsl || fail "the shader error does not nam
 [ -z "$(ls -A "$work/run")" ] || fail "a refused run wrote under the current folder"
 mv "$work/background.wgsl" "$res/shaders/"
 
-echo "install.bundle: 6 passed, 0 failed"
+# A Vulkan loader in the bundle's lib/ sits beside the GPU interface's library, where the
+# interface looks for it first, so the program must find it there too and make the standard
+# adapter request. The stand-in loader only notes that it was opened (it offers no Vulkan, so
+# the run goes on to the fallback and still renders).
+cat >"$work/vulkan.c" <<'EOF'
+#include <stdio.h>
+__attribute__((constructor)) static void opened(void) {
+  FILE* f = fopen(MARK, "w");
+  if (f) fclose(f);
+}
+void* vkGetInstanceProcAddr(void* instance, const char* name) { return NULL; }
+EOF
+cc -shared -fPIC -DMARK="\"$work/vulkan-opened\"" -o "$bundle/lib/libvulkan.so.1" "$work/vulkan.c" ||
+  fail "could not build the stand-in Vulkan loader"
+run render stills --at 0.05 --width 32 --height 18 --preroll 0
+rm "$bundle/lib/libvulkan.so.1"
+[ "$code" = 0 ] || fail "a bundle with a Vulkan loader in lib/ ended with code $code"
+[ -e "$work/vulkan-opened" ] || fail "the Vulkan loader in the bundle's lib/ was never opened"
+
+echo "install.bundle: 7 passed, 0 failed"

@@ -67,6 +67,16 @@ wait_app() {
 
 app_running() { [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; }
 
+# Like wait_app, but false (the program left running) when it has not ended within `limit` seconds.
+wait_app_within() {
+  local end=$((SECONDS + $1))
+  while app_running; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.2
+  done
+  wait_app
+}
+
 # The window id of the piece's window, waiting up to `limit` seconds for it.
 find_window() {
   local limit=${1:-60} id=""

@@ -97,6 +97,33 @@ TEST(Player, NoOutputLineOnceAndTheJourneyGoesOn) {
   EXPECT_EQ(p.time(), 0.0);
 }
 
+// Whether the machine has a sound card ALSA could open.
+bool sound_card_present() {
+  std::ifstream cards("/proc/asound/cards");
+  std::string first;
+  return cards && std::getline(cards, first) && first.find("no soundcards") == std::string::npos;
+}
+
+TEST(Player, NoOutputIsTheProgramsOneLineWhateverTheDriverSays) {
+  struct Case {
+    const char* driver;
+    bool needs_no_card;  // the driver would open a card that exists
+  } cases[] = {{"bogus", false}, {"alsa", true}};
+  for (const Case& c : cases) {
+    if (c.needs_no_card && sound_card_present()) continue;
+    NoTrack none;
+    use_driver(c.driver);
+    Player p = Player::create();
+    wait_for([] { return false; }, 0.3);  // let the decode thread report first
+    testing::internal::CaptureStderr();
+    p.ensure_output();
+    p.ensure_output();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "No audio output: the journey runs silent.\n") << c.driver;
+    EXPECT_TRUE(p.silent) << c.driver;
+  }
+}
+
 TEST(Player, IconOpensMutesUnmutesAndResumes) {
   NoTrack none;
   use_driver("dummy");
@@ -151,6 +178,7 @@ TEST(Player, FailureReportedOnceAndOutputClosed) {
   p.ensure_output();
   ASSERT_TRUE(p.stream.has_value());
   p.control->store_failed();  // as the error callback does for a lost device
+  wait_for([] { return false; }, 0.3);  // let the decode thread report first
   testing::internal::CaptureStderr();
   p.sync();
   p.sync();

@@ -38,6 +38,9 @@ std::vector<std::string> projection(bool dye) {
   return p;
 }
 
+// The default largest texture side of a WebGPU device, far above these grids.
+constexpr uint32_t kTextureSide = 8192;
+
 Settings with_dye(bool dye) {
   Settings s;
   s.fluid_dye = dye;
@@ -49,23 +52,23 @@ Settings with_dye(bool dye) {
 TEST(Fluid, ResizeKeepsTheGridForTheSameShape) {
   Fluid f;
   const Settings s;
-  EXPECT_TRUE(f.resize_grid(1512, 945, s));
+  EXPECT_TRUE(f.resize_grid(1512, 945, s, kTextureSide));
   EXPECT_EQ(f.size, (std::array<uint32_t, 2>{410, 256}));
   EXPECT_EQ(f.texel, (Point{1.0 / 410, 1.0 / 256}));
   EXPECT_DOUBLE_EQ(f.aspect, 1.6);
-  EXPECT_FALSE(f.resize_grid(3024, 1890, s));
-  EXPECT_FALSE(f.resize_grid(1500, 937, s));  // 409.8 still rounds to 410
+  EXPECT_FALSE(f.resize_grid(3024, 1890, s, kTextureSide));
+  EXPECT_FALSE(f.resize_grid(1500, 937, s, kTextureSide));  // 409.8 still rounds to 410
   EXPECT_DOUBLE_EQ(f.aspect, 1500.0 / 937.0);  // the aspect follows the window regardless
-  EXPECT_TRUE(f.resize_grid(945, 1512, s));
+  EXPECT_TRUE(f.resize_grid(945, 1512, s, kTextureSide));
   EXPECT_EQ(f.size, (std::array<uint32_t, 2>{256, 410}));
-  EXPECT_TRUE(f.resize_grid(0, 0, s));
+  EXPECT_TRUE(f.resize_grid(0, 0, s, kTextureSide));
   EXPECT_EQ(f.size, (std::array<uint32_t, 2>{256, 256}));
   EXPECT_DOUBLE_EQ(f.aspect, 1.0);
 }
 
 TEST(Fluid, FirstPointerSplatsNothingAndRunsNoPass) {
   Fluid f;
-  f.resize_grid(160, 90, Settings{});
+  f.resize_grid(160, 90, Settings{}, kTextureSide);
   EXPECT_TRUE(f.plan_step(1.0 / 60, Point{0.2, 0.7}, with_dye(true)).empty());
   EXPECT_TRUE(f.tracking);
   EXPECT_EQ(f.pointer, (Point{0.2, 0.7}));
@@ -75,7 +78,7 @@ TEST(Fluid, FirstPointerSplatsNothingAndRunsNoPass) {
 TEST(Fluid, StepPassesInOrder) {
   for (const bool dye : {true, false}) {
     Fluid f;
-    f.resize_grid(160, 90, Settings{});
+    f.resize_grid(160, 90, Settings{}, kTextureSide);
     f.plan_step(1.0 / 60, Point{0.2, 0.5}, with_dye(dye));
     // A moving pointer: splats, then the projection and advection.
     std::vector<std::string> moving = {"splat-velocity"};
@@ -88,7 +91,7 @@ TEST(Fluid, StepPassesInOrder) {
     EXPECT_FALSE(f.tracking);
   }
   Fluid f;
-  f.resize_grid(160, 90, Settings{});
+  f.resize_grid(160, 90, Settings{}, kTextureSide);
   f.plan_step(1.0 / 60, Point{0.2, 0.5}, with_dye(true));
   EXPECT_EQ(f.plan_step(1.0 / 60, Point{0.6, 0.5}, with_dye(true)).size(), 31u);
   EXPECT_EQ(f.plan_step(1.0 / 60, std::nullopt, with_dye(false)).size(), 27u);
@@ -96,7 +99,7 @@ TEST(Fluid, StepPassesInOrder) {
 
 TEST(Fluid, StopsAfterFiveSecondsOfRest) {
   Fluid f;
-  f.resize_grid(160, 90, Settings{});
+  f.resize_grid(160, 90, Settings{}, kTextureSide);
   const Settings s;
   f.plan_step(1.0 / 60, Point{0.2, 0.5}, s);
   f.plan_step(1.0 / 60, Point{0.21, 0.5}, s);
@@ -115,7 +118,7 @@ TEST(Fluid, StopsAfterFiveSecondsOfRest) {
 TEST(Fluid, SplatUniformsFollowThePointerMotion) {
   Fluid f;
   Settings s = with_dye(true);
-  f.resize_grid(1512, 945, s);
+  f.resize_grid(1512, 945, s, kTextureSide);
   f.plan_step(1.0 / 60, Point{0.2, 0.5}, s);
   const auto runs = f.plan_step(1.0 / 60, Point{0.8, 0.3}, s);
   ASSERT_GE(runs.size(), 2u);
@@ -146,7 +149,7 @@ TEST(Fluid, TimeStepIsClampedButIdleTimeIsNot) {
   for (const Case c : {Case{0.5, 1.0 / 30}, Case{0.0, 1.0 / 240}, Case{1.0 / 60, 1.0 / 60}}) {
     Fluid f;
     Settings s = with_dye(true);
-    f.resize_grid(160, 90, s);
+    f.resize_grid(160, 90, s, kTextureSide);
     f.plan_step(1.0 / 60, Point{0.2, 0.5}, s);
     const auto runs = f.plan_step(c.dt, Point{0.6, 0.5}, s);
     const double moved = 0.4 * (1.0 - std::exp(-25.0 * c.used));
@@ -168,7 +171,7 @@ TEST(Fluid, TimeStepIsClampedButIdleTimeIsNot) {
 TEST(Fluid, PassUniformsOfTheProjection) {
   Fluid f;
   Settings s = with_dye(true);
-  f.resize_grid(945, 1512, s);
+  f.resize_grid(945, 1512, s, kTextureSide);
   f.idle = 0.0;
   const auto runs = f.plan_step(0.02, std::nullopt, s);
   const std::vector<float> texel{float(1.0 / 256), float(1.0 / 410)};

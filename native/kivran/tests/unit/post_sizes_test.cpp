@@ -23,10 +23,10 @@ TEST(FluidGrid, ShortSideIsTheResolutionAndTheLongSideFollowsTheShape) {
                        Case{945, 1512, {256, 410}}, Case{256, 256, {256, 256}},
                        Case{1000, 1000, {256, 256}}, Case{1920, 1080, {455, 256}},
                        Case{1, 1, {256, 256}}, Case{0, 0, {256, 256}}}) {
-    EXPECT_EQ(fluid_grid_size(c.w, c.h, 256), c.grid) << c.w << "x" << c.h;
+    EXPECT_EQ(fluid_grid_size(c.w, c.h, 256, UINT32_MAX), c.grid) << c.w << "x" << c.h;
   }
-  // An extreme shape cannot overflow the grid's side.
-  EXPECT_EQ(fluid_grid_size(4294967295u, 1, 256), (Size{4294967295u, 256}));
+  // An extreme shape cannot overflow the grid's side (with no device limit in the way).
+  EXPECT_EQ(fluid_grid_size(4294967295u, 1, 256, UINT32_MAX), (Size{4294967295u, 256}));
 }
 
 TEST(BloomChain, LevelCountAndSizes) {

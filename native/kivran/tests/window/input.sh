@@ -23,9 +23,14 @@ still=$(difference_of "$work/a.png" "$work/b.png")
 # A key that scrolls nothing still opens the audio output: the disk file grows with sound in it.
 timeout 10 xdotool windowfocus --sync "$window" || true
 timeout 10 xdotool key --window "$window" a
+# The key is read between frames, which may be seconds apart on a loaded machine.
+end=$((SECONDS + 60))
+until [ -s "$work/audio.raw" ]; do
+  [ $SECONDS -lt $end ] || fail "a key press did not start the sound (within 60 s)"
+  sleep 0.2
+done
 sleep 1
-size1=$(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0)
-[ "$size1" -gt 0 ] || fail "a key press did not start the sound"
+size1=$(stat -c %s "$work/audio.raw")
 sleep 1
 size2=$(stat -c %s "$work/audio.raw")
 [ "$size2" -gt "$size1" ] || fail "the sound does not play on"
@@ -33,6 +38,20 @@ size2=$(stat -c %s "$work/audio.raw")
 # unsigned formats), sound many.
 byte_values() { tail -c +"$(($1 + 1))" "$work/audio.raw" | head -c "$(($2 - $1))" | od -An -v -tx1 | tr -s ' ' '\n' | sort -u | grep -c . || true; }
 [ "$(byte_values "$size1" "$size2")" -gt 1 ] || fail "the sound is only silence"
+# Waits up to `limit` seconds for a one-second stretch of the file that is silence (`silent`) or
+# sound (`sound`). The program reacts to the window only between frames, and a frame of the
+# software GPU can take seconds on a loaded machine, so the change is waited for, not timed.
+wait_for_audio() {
+  local want=$1 end=$((SECONDS + $2)) a b
+  while [ $SECONDS -lt $end ]; do
+    a=$(stat -c %s "$work/audio.raw")
+    sleep 1
+    b=$(stat -c %s "$work/audio.raw")
+    if [ "$(byte_values "$a" "$b")" -le 1 ]; then [ "$want" = silent ] && return 0
+    else [ "$want" = sound ] && return 0; fi
+  done
+  return 1
+}
 
 # Dragging upward moves the journey forward (three strokes of most of the window).
 grab "$work/b.png"
@@ -56,9 +75,9 @@ greater "$keys" "$(awk -v s="$still" 'BEGIN { print 2 * s + 0.02 }')" ||
   fail "keys did not move the journey (change $keys against $still standing still)"
 
 # Minimised: no frames (hardly any processor time) and paused sound (the disk driver writes
-# silence while the device is paused).
+# silence while the device is paused), measured from the moment the sound has stopped.
 timeout 10 xdotool windowunmap --sync "$window"
-sleep 1
+wait_for_audio silent 60 || fail "the sound plays on while the window is minimised (still after 60 s)"
 cpu1=$(cpu_ticks)
 size3=$(stat -c %s "$work/audio.raw")
 sleep "$settle"
@@ -70,11 +89,7 @@ size4=$(stat -c %s "$work/audio.raw")
 
 # Restored: the sound comes back.
 timeout 10 xdotool windowmap --sync "$window"
-sleep 2
-size5=$(stat -c %s "$work/audio.raw")
-sleep 1
-size6=$(stat -c %s "$work/audio.raw")
-[ "$(byte_values "$size5" "$size6")" -gt 1 ] || fail "the sound did not come back with the window"
+wait_for_audio sound 60 || fail "the sound did not come back with the window (within 60 s)"
 
 close_request "$window"
 wait_app
