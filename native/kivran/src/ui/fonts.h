@@ -15,9 +15,9 @@ namespace ui {
 // of the texts drawn in it (the poem, the link texts), once each, in code point order.
 std::u32string drawn_characters(uint32_t font);
 
-// Reads and parses one font file; fatal "Missing font '{}': run {}" when there is no such file,
-// "Couldn't read font '{}': {}" when it can't be read (the system's reason), doesn't parse or one
-// of `drawn` (by default the link font's characters) doesn't rasterise.
+// Reads and parses one font file; fatal "Missing font '{}'" and the fetch-fonts hint when there is
+// no such file, "Couldn't read font '{}': {}" when it can't be read (the system's reason),
+// doesn't parse or one of `drawn` (by default the link font's characters) doesn't rasterise.
 Font load_font(const std::filesystem::path& path, std::u32string_view drawn = drawn_characters(0));
 // Both fonts of kFontSpecs, in table order, resolved through the resource lookup.
 std::vector<Font> load_fonts();

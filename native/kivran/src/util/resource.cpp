@@ -48,10 +48,8 @@ fs::path project_dir(std::string_view sub) {
   return source_dir() / "../.." / fs::path(sub);
 }
 
-bool in_bundle() { return bundle_root().has_value(); }
-
 std::string fetch_fonts_hint() {
-  if (in_bundle()) return "";
+  if (bundle_root()) return "";
   return ": run " + project_dir("scripts/fetch-fonts").lexically_normal().string();
 }
 

@@ -19,8 +19,6 @@ fs::path project_dir(std::string_view sub);
 std::optional<fs::path> bundle_resource_root();
 // The bundle root of an executable at `exe`; the testable half of bundle_resource_root.
 std::optional<fs::path> bundle_root_for(const fs::path& exe);
-// True when the program runs from a bundle.
-bool in_bundle();
 // What a missing font's message ends with: ": run <checkout>/scripts/fetch-fonts", or nothing
 // inside a bundle, which has no such script.
 std::string fetch_fonts_hint();
