@@ -8,9 +8,8 @@ namespace test {
 
 bool become_ordinary_user() {
   if (geteuid() != 0) return true;
-  constexpr uid_t kNobody = 65534;
-  return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
-         setresuid(kNobody, kNobody, kNobody) == 0 && geteuid() == kNobody;
+  const uid_t id = kOrdinaryUser;
+  return setgroups(0, nullptr) == 0 && setresgid(id, id, id) == 0 && setresuid(id, id, id) == 0 && geteuid() == id;
 }
 
 }  // namespace test

@@ -3,7 +3,6 @@
 // the links. The PNG and WAV writers both go this way.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,10 +11,12 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <thread>
 
 #include "capture/crossing.h"
+#include "support/ordinary_user.h"
 #include "support/support.h"
 #include "util/file_write.h"
 #include "util/png.h"
@@ -33,6 +34,12 @@ std::vector<std::string> leftovers(const fs::path& folder, const std::vector<std
   }
   return extra;
 }
+
+// A writer of `content`, and a whole-file write of it.
+std::function<bool(std::FILE*)> text(const char* content) {
+  return [content](std::FILE* f) { return std::fputs(content, f) >= 0; };
+}
+bool write_text(const fs::path& path, const char* content) { return write_file_safely(path, text(content)); }
 
 // A 64 x 64 image whose PNG is a few kilobytes, far over the file-size limit of the cases.
 std::vector<uint8_t> noisy_pixels() {
@@ -126,9 +133,6 @@ TEST(SafeWrite, FullDeviceIsWrittenInPlaceAndFails) {
 
 TEST(SafeWrite, ReplacesFilesFollowsLinksAndLeavesDevicesInPlace) {
   test::TempDir dir;
-  auto text = [](const char* content) {
-    return [content](std::FILE* f) { return std::fputs(content, f) >= 0; };
-  };
   struct Case {
     const char* name;
     const char* before;  // existing content, or none for a new name
@@ -204,16 +208,7 @@ TEST(SafeWrite, AnImageThatCannotBeEncodedLeavesTheFileUntouched) {
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
-// Becomes user and group 65534 with no other groups (this child only).
-void become_nobody() {
-  if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::exit(99);
-}
-
-bool write_text(const fs::path& path, const char* content) {
-  return write_file_safely(path, [content](std::FILE* f) { return std::fputs(content, f) >= 0; });
-}
+constexpr uid_t kNobody = test::kOrdinaryUser;
 
 struct stat stat_of(const fs::path& path) {
   struct stat st {};
@@ -289,7 +284,7 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
     names.push_back(file.filename().string());
 
     const int failed = c.outcome == Outcome::Refused ? 1 : 0;
-    EXPECT_EXIT((c.as_nobody ? become_nobody() : void(), std::exit(write_text(file, "new") ? 0 : 1)),
+    EXPECT_EXIT((c.as_nobody && !test::become_ordinary_user() ? std::exit(99) : void(), std::exit(write_text(file, "new") ? 0 : 1)),
                 testing::ExitedWithCode(failed), "");
 
     const struct stat after = stat_of(file);
