@@ -97,8 +97,9 @@ int run_render(const std::vector<std::string>& args) {
   if (mode != "stills" && mode != "sheet" && mode != "crossing")
     fatal("Unknown mode '" + mode + "': stills, sheet or crossing.");
   if (mode == "crossing") {
-    if (auto error = capture::parse_crossing_options(args).error) fatal(*error);
-    run_crossing_render(args);
+    const capture::CrossingOptions options = capture::parse_crossing_options(args);
+    if (options.error) fatal(*options.error);
+    run_crossing_render(options);
     check_standard_output();
     return 0;
   }

@@ -139,12 +139,11 @@ bool write_crossing_wav(std::FILE* out, Mixer& mixer, bool song, double cutoff_f
                              });
 }
 
-void run_crossing_render(const std::vector<std::string>& args) {
+void run_crossing_render(const capture::CrossingOptions& options) {
   constexpr double RATE = 48000.0;
-  const capture::CrossingOptions options = capture::parse_crossing_options(args);
-  double seconds_value = options.seconds;
-  std::string out_text = options.out;
-  bool song = options.song;
+  const double seconds_value = options.seconds;
+  const std::string& out_text = options.out;
+  const bool song = options.song;
   Settings s = settings::current();
 
   std::optional<Track> track;

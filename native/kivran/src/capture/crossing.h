@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/mixer.h"
+#include "capture/options.h"
 
 struct Keyframe {
   double time = 0.0;  // seconds
@@ -47,5 +48,6 @@ constexpr size_t CROSSING_BLOCK_FRAMES = 16384;
 bool write_crossing_wav(std::FILE* out, Mixer& mixer, bool song, double cutoff_floor, uint64_t frames,
                         size_t block = CROSSING_BLOCK_FRAMES);
 
-// Runs the mode with the render arguments (args[0] is "render"); failures end through `fatal`.
-void run_crossing_render(const std::vector<std::string>& args);
+// Runs the mode with its options as read from the command line (their `error` is the caller's to
+// report); failures end through `fatal`.
+void run_crossing_render(const capture::CrossingOptions& options);

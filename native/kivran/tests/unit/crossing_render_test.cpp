@@ -117,7 +117,7 @@ TEST(CrossingWav, WrittenInBlocksIsTheWholeRecording) {
 // Runs the mode in this process and returns what it printed.
 std::string render(const std::vector<std::string>& args) {
   testing::internal::CaptureStdout();
-  run_crossing_render(args);
+  run_crossing_render(capture::parse_crossing_options(args));
   return testing::internal::GetCapturedStdout();
 }
 
@@ -186,7 +186,7 @@ TEST(CrossingRender, UnwritableOutputIsFatal) {
   test::TempDir dir;
   std::ofstream(dir.path / "file").flush();
   auto out = (dir.path / "file/sub.wav").string();
-  EXPECT_EXIT(run_crossing_render({"render", "crossing", "--seconds", "0.01", "--out", out}),
+  EXPECT_EXIT(run_crossing_render(capture::parse_crossing_options({"render", "crossing", "--seconds", "0.01", "--out", out})),
               testing::ExitedWithCode(1), "Couldn't write " + out + "\\.");
 }
 }  // namespace

@@ -61,7 +61,9 @@ void write_png(const std::string& path) {
   }
   std::exit(0);
 }
-void write_wav(const std::string& path) { run_crossing_render({"render", "crossing", "--seconds", "0.1", "--out", path}); }
+void write_wav(const std::string& path) {
+  run_crossing_render(capture::parse_crossing_options({"render", "crossing", "--seconds", "0.1", "--out", path}));
+}
 
 // Lets this process map at most `bytes` more than it has mapped now (this child only).
 void limit_address_space(rlim_t bytes) {
@@ -76,7 +78,7 @@ void limit_address_space(rlim_t bytes) {
 // The longest recording a WAV file holds with 1 GiB to spare: held whole it takes 8.6 GB.
 void write_longest_wav(const std::string& path) {
   limit_address_space(rlim_t(1) << 30);
-  run_crossing_render({"render", "crossing", "--seconds", "22369", "--out", path});
+  run_crossing_render(capture::parse_crossing_options({"render", "crossing", "--seconds", "22369", "--out", path}));
 }
 
 // Lets writes past `bytes` fail with EFBIG instead of killing the process (this child only).
