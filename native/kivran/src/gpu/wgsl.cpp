@@ -24,18 +24,18 @@ struct TypeRef {
   bool has_count = false;
 };
 
-// The expression of an attribute such as @align(16), kept to be evaluated once the whole module
-// (and so every constant it may name) has been read.
-struct AttributeValue {
-  std::vector<Token> expr;
-  size_t offset = 0;  // of the '@'
+// An attribute such as @align(16), its arguments kept to be evaluated once the whole module (and so
+// every constant they may name) has been read.
+struct Attribute {
   std::string name;
+  std::vector<std::vector<Token>> args;
+  size_t offset = 0;  // of the '@'
 };
 
 struct Member {
   std::string name;
   TypeRef type;
-  std::optional<AttributeValue> align, size;
+  std::optional<Attribute> align, size;
 };
 
 struct Layout {
@@ -67,7 +67,7 @@ struct Constant {
 
 struct GlobalVar {
   std::string name;
-  std::optional<AttributeValue> group, binding;
+  std::optional<Attribute> group, binding;
 };
 
 uint64_t round_up(uint64_t k, uint64_t n) { return k == 0 ? n : (n + k - 1) / k * k; }
@@ -176,6 +176,8 @@ class Reader {
       t.offset += 1;
       return;
     }
+    // Built by appending: the concatenation of literals around `text` draws a false -Wrestrict
+    // from g++ 12 at -O3.
     std::string quoted(1, '\'');
     quoted.append(text).push_back('\'');
     fail_expected(quoted);
@@ -236,12 +238,6 @@ class Reader {
     }
   }
 
-  struct Attribute {
-    std::string name;
-    std::vector<std::vector<Token>> args;
-    size_t offset;
-  };
-
   std::vector<Attribute> attributes() {
     std::vector<Attribute> out;
     while (peek().kind == Tok::Attr) {
@@ -262,10 +258,10 @@ class Reader {
   }
 
   // The single-argument attribute `name` among `attrs`, kept for evaluation.
-  static std::optional<AttributeValue> attribute(const std::vector<Attribute>& attrs, std::string_view name) {
-    std::optional<AttributeValue> found;
+  static std::optional<Attribute> attribute(const std::vector<Attribute>& attrs, std::string_view name) {
+    std::optional<Attribute> found;
     for (const auto& a : attrs)
-      if (a.name == name && a.args.size() == 1) found = AttributeValue{a.args[0], a.offset, a.name};
+      if (a.name == name && a.args.size() == 1) found = a;
     return found;
   }
 
@@ -368,8 +364,8 @@ class Reader {
   }
 
   // An attribute's value within [least, UINT32_MAX], or a diagnostic.
-  uint32_t attribute_number(const AttributeValue& a, int64_t least) {
-    auto v = value_of(a.expr);
+  uint32_t attribute_number(const Attribute& a, int64_t least) {
+    auto v = value_of(a.args[0]);
     if (!v || *v < least || *v > int64_t(UINT32_MAX))
       throw ParseError{a.offset, a.name.size() + 1,
                        std::string("expected a ") + (least > 0 ? "positive" : "non-negative") + " integer in @" + a.name,
@@ -541,11 +537,6 @@ class Reader {
   // A type name means the module's own struct or alias of that name first (a declaration may shadow
   // a predeclared type), then a predeclared type of exactly that name.
 
-  const NamedType* declared(const std::string& name) const {
-    auto it = type_index_.find(name);
-    return it == type_index_.end() ? nullptr : &types_[it->second];
-  }
-
   // The declared types a type names, directly or in its template arguments (bounded by the
   // parser's nesting limit).
   void named_types(const TypeRef& t, std::vector<size_t>& out) const {
@@ -650,12 +641,12 @@ class Reader {
       Layout l = layout_of(m.type);
       uint32_t a = m.align ? attribute_number(*m.align, 1) : l.align;
       uint32_t s = m.size ? attribute_number(*m.size, 1) : l.size;
-      offset = round_up(a, offset);
-      placed.push_back(UniformMember{m.name, uint32_t(std::min<uint64_t>(offset, UINT32_MAX)), l.size});
-      offset += s;
+      const uint64_t start = round_up(a, offset);
+      offset = start + s;
       align = std::max(align, a);
       if (round_up(align, offset) > UINT32_MAX)
         throw ParseError{m.type.offset, m.type.name.size(), "struct is too large", "this member"};
+      placed.push_back(UniformMember{m.name, uint32_t(start), l.size});
     }
     return Layout{align, uint32_t(round_up(align, offset))};
   }
@@ -663,12 +654,12 @@ class Reader {
   WgslReflection reflect() {
     WgslReflection r;
     // Only the first type named `Uniforms` counts; an alias of that name gives nothing.
-    if (const NamedType* u = declared("Uniforms"); u && u->is_struct) {
-      const NamedType& s = resolve_type(size_t(u - types_.data()));
+    if (auto u = type_index_.find("Uniforms"); u != type_index_.end() && types_[u->second].is_struct) {
+      const NamedType& s = resolve_type(u->second);
       r.members = s.placed;
-      if (round_up(16, s.layout.size) > UINT32_MAX)
-        throw ParseError{s.offset, s.name.size(), "struct is too large", "this struct"};
-      r.uniform_size = uint32_t(round_up(16, s.layout.size));
+      const uint64_t size = round_up(16, s.layout.size);
+      if (size > UINT32_MAX) throw ParseError{s.offset, s.name.size(), "struct is too large", "this struct"};
+      r.uniform_size = uint32_t(size);
     }
     std::vector<std::optional<uint32_t>> binding_of(globals_.size());  // group-0 bindings by global
     for (size_t i = 0; i < globals_.size(); ++i) {
