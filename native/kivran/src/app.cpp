@@ -103,7 +103,7 @@ void App::window_event(platform::EventLoop& loop, const platform::WindowEvent& e
   }
   Running& r = *running;
   if (!r.interface.window_event(event, r.canvas.wake, r.scrub, r.player, platform::metrics(r.window)))
-    platform::exit_loop(loop);
+    end(loop, Stop::Close);
 }
 
 void App::resize() {
@@ -148,9 +148,7 @@ void App::no_frame(platform::EventLoop& loop, double now, double dt, double wait
   r.rendered = false;
   steer_audio(dt);
   if (screenshot && frame::screenshot_given_up(now, r.start_time, after)) {
-    std::fputs("The window never came on screen: no screenshot.\n", stderr);
-    exit_code = 1;
-    platform::exit_loop(loop);
+    end(loop, Stop::GiveUp);
     return;
   }
   platform::wait_until(loop, seconds() + wait);
@@ -158,11 +156,7 @@ void App::no_frame(platform::EventLoop& loop, double now, double dt, double wait
 
 void App::about_to_wait(platform::EventLoop& loop) {
   if (QUIT.load(std::memory_order_relaxed)) {
-    if (screenshot && !screenshot_taken && !loop.exit_requested) {
-      std::fputs("Stopped before the screenshot: no screenshot.\n", stderr);
-      exit_code = 1;
-    }
-    platform::exit_loop(loop);
+    end(loop, Stop::Interrupt);
     return;
   }
   if (!running || loop.exit_requested) return;
@@ -219,8 +213,8 @@ void App::about_to_wait(platform::EventLoop& loop) {
 
   bool end_after = false;
   if (screenshot && frame::screenshot_due(now, r.start_time, after)) {
-    if (!r.surface_target.save_screenshot(*screenshot)) exit_code = 1;
-    screenshot_taken = end_after = true;
+    screenshot_written = r.surface_target.save_screenshot(*screenshot);
+    end_after = true;
   }
   r.surface_target.present();
   gpu::poll();
@@ -234,11 +228,28 @@ void App::about_to_wait(platform::EventLoop& loop) {
                                 seconds() - now);
   if (!p.poll) r.next_deadline = seconds() + p.wait;
   if (end_after)
-    platform::exit_loop(loop);
+    end(loop, Stop::Screenshot);
   else if (p.poll)
     platform::poll_next(loop);
   else
     platform::wait_until(loop, seconds() + p.wait);
+}
+
+void App::end(platform::EventLoop& loop, Stop why) {
+  if (stop == Stop::None) stop = why;
+  platform::exit_loop(loop);
+}
+
+int App::finish() const {
+  if (!screenshot || screenshot_written) return 0;
+  switch (stop) {
+    case Stop::Interrupt: std::fputs("Stopped before the screenshot: no screenshot.\n", stderr); break;
+    case Stop::Close: std::fputs("Closed before the screenshot: no screenshot.\n", stderr); break;
+    case Stop::GiveUp: std::fputs("The window never came on screen: no screenshot.\n", stderr); break;
+    case Stop::Screenshot:
+    case Stop::None: break;
+  }
+  return 1;
 }
 
 namespace {
@@ -253,5 +264,3 @@ std::optional<std::string> run_app(App& app, platform::EventLoop& loop) {
   platform::LoopHandler handler{&app, on_resumed, on_window_event, on_about_to_wait};
   return platform::run_event_loop(loop, handler);
 }
-
-int app_exit_code(const App& app) { return app.exit_code; }

@@ -42,8 +42,10 @@ struct App {
   double after = 5.0;
   bool reduced_motion = false;
   std::unique_ptr<Running> running;
-  int exit_code = 0;
-  bool screenshot_taken = false;  // tried, whatever became of it
+  // Why the loop ends; the first reason given stands.
+  enum class Stop { None, Interrupt, Close, Screenshot, GiveUp };
+  Stop stop = Stop::None;
+  bool screenshot_written = false;
 
   static App create(const WindowOptions& options);
 
@@ -57,8 +59,12 @@ struct App {
   void draw_overlay(WGPUTextureView view);
   // A pass that draws nothing, then waits `wait` seconds (or gives the screenshot up).
   void no_frame(platform::EventLoop& loop, double now, double dt, double wait);
+  // Asks the loop to exit for `why`.
+  void end(platform::EventLoop& loop, Stop why);
+  // Once the loop has ended: the exit code, 1 when a screenshot was asked for and none was
+  // written, after the line that says why (a failed write has said so itself).
+  int finish() const;
 };
 
 // Runs the event loop with the app as its handler; the loop's error text when it fails.
 std::optional<std::string> run_app(App& app, platform::EventLoop& loop);
-int app_exit_code(const App& app);

@@ -93,7 +93,7 @@ int kivran_main(const std::vector<std::string>& args) {
   {
     App app = App::create(options);
     if (auto error = run_app(app, loop)) fatal("The event loop failed: " + *error);
-    code = app_exit_code(app);
+    code = app.finish();
   }
   return code;
 }

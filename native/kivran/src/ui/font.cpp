@@ -106,7 +106,34 @@ static std::string ft_error_text(FT_Error error) {
   return "FreeType error " + std::to_string(error);
 }
 
+namespace {
+// The table directory of a bare sfnt file against the file's size: the directory itself, and
+// every table it lists, must lie within the file. FreeType drops a table that runs past the end
+// without a word, so a file cut short would load with its kerning or its variations gone. Sizes
+// in 64 bits, so an offset plus a length can't wrap around. Other formats are FreeType's to judge.
+std::optional<std::string> table_directory_error(std::span<const uint8_t> bytes) {
+  const uint64_t size = bytes.size();
+  auto u16 = [&](uint64_t at) { return uint32_t{bytes[at]} << 8 | bytes[at + 1]; };
+  auto u32 = [&](uint64_t at) { return u16(at) << 16 | u16(at + 2); };
+  if (size < 4) return std::nullopt;
+  const uint32_t version = u32(0);
+  if (version != 0x00010000 && version != HB_TAG('O', 'T', 'T', 'O') && version != HB_TAG('t', 'r', 'u', 'e') &&
+      version != HB_TAG('t', 'y', 'p', '1'))
+    return std::nullopt;
+  const uint64_t directory_end = size < 12 ? 12 : 12 + 16 * uint64_t{u16(4)};
+  if (directory_end > size) return "the table directory runs past the end of the file";
+  for (uint64_t record = 12; record < directory_end; record += 16) {
+    if (uint64_t{u32(record + 8)} + u32(record + 12) <= size) continue;
+    std::string tag;
+    for (uint8_t c : bytes.subspan(record, 4)) tag += c >= 0x20 && c < 0x7F ? char(c) : '?';
+    return "table '" + tag + "' runs past the end of the file";
+  }
+  return std::nullopt;
+}
+}  // namespace
+
 FontResult parse_font(std::vector<uint8_t> bytes) {
+  if (auto error = table_directory_error(bytes)) return {std::nullopt, *error};
   auto holder = std::make_shared<FontFace>();
   holder->bytes = std::move(bytes);
   if (FT_Error e = FT_Init_FreeType(&holder->library)) return {std::nullopt, ft_error_text(e)};

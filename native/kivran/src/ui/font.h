@@ -35,7 +35,8 @@ struct Font {
   std::optional<LineMetrics> line_metrics;
 };
 
-// Parses a whole font file with the rasteriser's defaults; none with the error text on failure.
+// Parses a whole font file with the rasteriser's defaults; none with the error text on failure,
+// also when its table directory, or a table it lists, runs past the end of the file.
 struct FontResult {
   std::optional<Font> font;
   std::string error;

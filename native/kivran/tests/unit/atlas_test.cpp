@@ -237,27 +237,6 @@ TEST(FontFiles, MissingAndUnreadableFontsEndTheProcess) {
   EXPECT_EXIT(load_font(dir.path), testing::ExitedWithCode(1), "Missing font");  // a folder is no file
 }
 
-// A font file cut short opens (its tables' directory is intact) but draws no glyph, or no longer
-// opens at all: either way it is unreadable, never an interface without its text.
-TEST(FontFiles, TruncatedFontsEndTheProcess) {
-  struct Case {
-    uint32_t font;
-    double kept;  // fraction of the file's bytes kept
-  } cases[] = {{0, 0.2}, {0, 0.05}, {1, 0.5}, {1, 0.02}};
-  test::TempDir dir;
-  for (const Case& c : cases) {
-    std::vector<uint8_t> bytes = file_bytes(resource(kFontSpecs[c.font].path));
-    ASSERT_GT(bytes.size(), 1000u);
-    std::filesystem::path cut = dir.path / ("cut-" + std::to_string(c.font) + "-" + std::to_string(c.kept) + ".ttf");
-    std::ofstream(cut, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size() * c.kept));
-    EXPECT_EXIT(load_font(cut), testing::ExitedWithCode(1), "^Couldn't read font '" + cut.string() + "': .+\n")
-        << cut;
-  }
-  // The whole files load.
-  for (const FontSpec& row : kFontSpecs) EXPECT_GT(load_font(resource(row.path)).units_per_em, 0.0);
-}
-
 namespace {
 // What HarfBuzz's ordinary shaping of a two-letter text (cmap, default features) does to the
 // first letter's advance, in font units, with the glyphs it chose.

@@ -1,7 +1,7 @@
 # The window mode's screenshot: a PNG of the journey after --after seconds, then a normal end;
 # a screenshot that cannot be written ends the process with code 1 and a line naming it, and
-# keeps the previous file; a console interrupt before the screenshot ends with code 1; a window
-# wider than the GPU can draw is clamped to its limit.
+# keeps the previous file; a window wider than the GPU can draw is clamped to its limit. (Ending
+# before the screenshot is taken: lifecycle.sh.)
 source "$2/native/kivran/tests/support/window.bash"
 start_xvfb
 
@@ -28,16 +28,6 @@ code=0
 [ "$(cat "$work/kept.png")" = "the previous screenshot" ] || fail "a failed screenshot damaged the previous file"
 grep -qxF "Couldn't write $work/kept.png." "$work/err" || fail "a screenshot past the file-size limit was not reported"
 
-# Interrupted before the screenshot: no file, code 1 and the line that says so.
-start_app 240 --screenshot "$work/never.png" --after 200
-find_window 120 >/dev/null
-sleep 2
-kill -INT "$app_pid"
-wait_app
-[ "$app_code" = 1 ] || fail "SIGINT before the screenshot ended with code $app_code, not 1"
-[ ! -e "$work/never.png" ] || fail "SIGINT before the screenshot left a file"
-grep -qxF "Stopped before the screenshot: no screenshot." "$work/err" || fail "SIGINT before the screenshot said nothing"
-
 # A window wider than the GPU's largest texture draws at that limit: no GPU error, a screenshot
 # clamped to the limit (16384 on the software renderer), a normal end.
 start_app 240 --screenshot "$work/wide.png" --after 4
@@ -50,4 +40,4 @@ grep -v '^\[gpu\] \(adapter\|surface\)' "$work/err" | grep -q '^\[gpu\] ' && fai
 size=$(printf '%d %d' "0x$(od -An -tx1 -j16 -N4 "$work/wide.png" | tr -d ' \n')" \
   "0x$(od -An -tx1 -j20 -N4 "$work/wide.png" | tr -d ' \n')")
 [ "$size" = "16384 40" ] || fail "the wide window's screenshot measures $size, not 16384 40"
-echo "screenshot: 5 passed, 0 failed"
+echo "screenshot: 4 passed, 0 failed"
