@@ -219,9 +219,9 @@ const ModeWords& render_words(std::string_view mode) {
   using enum OptionKind;
   // The picture modes share their words; the sheet adds its columns before the flags.
   auto picture = [](std::string_view name, auto at_fault, std::vector<OptionWord> extra) {
-    std::vector<OptionWord> words{{"--at", Text, at_fault},      {"--preroll", Number, preroll_fault},
-                                  {"--ratio", Number},           {"--width", Number},
-                                  {"--height", Number},          {"--out", Text}};
+    std::vector<OptionWord> words{{"--at", Text, at_fault}, {"--preroll", Number, preroll_fault},
+                                  {"--ratio", Number},      {"--width", Number},
+                                  {"--height", Number},     {"--out", Text}};
     words.insert(words.end(), extra.begin(), extra.end());
     words.insert(words.end(), {{"--sweep", Flag}, {"--click", Flag}, {"--interface", Flag}});
     return ModeWords{name, std::move(words)};

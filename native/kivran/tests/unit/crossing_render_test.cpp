@@ -208,8 +208,10 @@ TEST(CrossingRender, SecondsAsTheCommandTakesThem) {
     const std::string printed = render(args);
     EXPECT_EQ(printed.rfind("crossing \u2192 " + out + " (" + c.printed + " s in ", 0), 0u) << printed;
     auto b = test::read_all(out);
-    ASSERT_EQ(b.size(), 44u + 4u * c.frames);
-    EXPECT_EQ(u32(b, 40), 4u * c.frames);
+    EXPECT_EQ(b.size(), 44u + 4u * c.frames);
+    if (b.size() >= 44) {
+      EXPECT_EQ(u32(b, 40), 4u * c.frames);
+    }
   }
 }
 
