@@ -25,8 +25,6 @@ BenchOptions parse_bench_options(const std::vector<std::string>& args) {
   o.width_px = to_u32(o.width * o.ratio);
   o.height_px = to_u32(o.height * o.ratio);
   o.error = read.error;
-  for (std::string_view word : {"--frames", "--runs"})
-    if (!o.error) o.error = count_error(read, word);
   return o;
 }
 

@@ -24,8 +24,8 @@ struct BenchOptions {
   double height = 945.0;
   uint32_t width_px = 3024;
   uint32_t height_px = 1890;
-  // The first fault of the command line: those of the one reading (capture/options.h), then a
-  // count that is not finite or does not fit 64 bits.
+  // The first fault of the command line, as the one reading finds it (capture/options.h): a
+  // count below 1 or beyond 64 bits among them.
   std::optional<std::string> error;
 };
 

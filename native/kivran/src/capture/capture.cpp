@@ -54,7 +54,7 @@ int run_stills(const capture::RenderOptions& o) {
       ui::draw_interface_still(renderer.interface->first, renderer.interface->second, renderer.canvas.journey,
                                renderer.canvas.journey.segment, renderer.canvas.sceneChanges, renderer.width,
                                renderer.height, renderer.ratio, renderer.target.view.get());
-    std::string name = "at-" + capture::fixed4(t) + ".png";
+    std::string name = capture::still_name(t);
     auto pixels = renderer.read_rgba();
     if (!pixels) fatal("Couldn't read the frame back.");
     const bool good = gpu::error_count() == errors;

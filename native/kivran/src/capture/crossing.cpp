@@ -108,7 +108,8 @@ bool play_crossing_score(Mixer& mixer, bool song, double cutoff_floor, uint64_t 
   double previous_time = 0.0;
   double cooldown = 0.0;
   for (const Keyframe& key : crossing_test_score()) {
-    if (!render_to(std::min<uint64_t>(capture::frames_of(key.time, RATE), frames))) return false;
+    // A keyframe's steering takes effect from frame ceil(time x rate) on.
+    if (!render_to(std::min<uint64_t>(uint64_t(std::ceil(key.time * RATE)), frames))) return false;
     if (song) {
       double cutoff = std::exp(std::log(cutoff_floor) + (1.0 - key.b) * (9.903487552536127 - std::log(cutoff_floor)));
       mixer.cutoff.set_target(float(cutoff), key.time);
@@ -153,7 +154,7 @@ void run_crossing_render(const capture::CrossingOptions& options) {
     track = std::move(std::get<Track>(loaded));
   }
   Mixer mixer = Mixer::with_shared(RATE, s.audio_volume, std::move(track));
-  uint64_t n = capture::frames_of(seconds_value, RATE);
+  const uint64_t n = options.frames;
   double start = seconds();
 
   std::filesystem::path file = output_path(out_text);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 
 #include "canvas/canvas_plan.h"
 #include "ui/atlas.h"
@@ -60,24 +61,6 @@ T saturating(double value) {
 
 }  // namespace
 
-std::optional<std::string> value_option(const std::vector<std::string>& args, std::string_view word) {
-  for (size_t k = 0; k < args.size(); k++)
-    if (args[k] == word && k + 1 < args.size()) return args[k + 1];
-  return std::nullopt;
-}
-
-bool flag(const std::vector<std::string>& args, std::string_view word) {
-  for (const auto& a : args)
-    if (a == word) return true;
-  return false;
-}
-
-double number_option(const std::vector<std::string>& args, std::string_view word, double fallback) {
-  auto text = value_option(args, word);
-  if (!text) return fallback;
-  return parse_f64(*text).value_or(fallback);
-}
-
 namespace {
 
 // The `--at` pieces that parse, each as written (trimmed) with its value.
@@ -106,11 +89,47 @@ std::vector<double> fraction_list(std::string_view text) {
 uint32_t to_u32(double value) { return saturating<uint32_t>(value); }
 size_t to_size(double value) { return saturating<size_t>(value); }
 
-uint64_t frames_of(double seconds, double rate) {
-  double product = seconds * rate;
-  const double whole = std::round(product);
-  if (std::fabs(product - whole) <= 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(whole)) product = whole;
-  return saturating<uint64_t>(std::ceil(product));
+namespace {
+
+// The value of an exponent's digits (with an optional sign), saturating far beyond any length.
+long long exponent_value(std::string_view text) {
+  constexpr long long kFar = 1000000000;
+  const bool negative = text.starts_with('-');
+  long long value = 0;
+  for (char c : text)
+    if (c >= '0' && c <= '9') value = std::min(value * 10 + (c - '0'), kFar);
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+uint64_t frames_of(std::string_view seconds, uint32_t rate) {
+  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+  if (seconds.starts_with('-')) return 0;  // a length read with a minus sign is a zero
+  if (seconds.starts_with('+')) seconds.remove_prefix(1);
+  // seconds = mantissa x 10^exponent, the mantissa's digits without the point.
+  const size_t e = std::min(seconds.find_first_of("eE"), seconds.size());
+  long long exponent = e < seconds.size() ? exponent_value(seconds.substr(e + 1)) : 0;
+  const size_t point = std::min(seconds.find('.'), e);
+  if (point < e) exponent -= (long long)(e - point - 1);
+  // The digits of mantissa x rate, least significant first.
+  std::string product;
+  uint64_t carry = 0;
+  for (size_t k = e; k-- > 0;) {
+    if (k == point) continue;
+    carry += uint64_t(seconds[k] - '0') * rate;
+    product.push_back(char('0' + carry % 10));
+    carry /= 10;
+  }
+  for (; carry > 0; carry /= 10) product.push_back(char('0' + carry % 10));
+  // The whole part, then one frame more for any digit below the units.
+  const size_t below = exponent < 0 ? size_t(std::min<long long>(-exponent, (long long)product.size())) : 0;
+  uint64_t frames = 0;
+  auto push = [&](uint64_t digit) { frames = frames > (kMax - digit) / 10 ? kMax : frames * 10 + digit; };
+  for (size_t k = product.size(); k-- > below;) push(uint64_t(product[k] - '0'));
+  for (long long z = 0; z < exponent && frames != 0 && frames != kMax; z++) push(0);
+  if (product.find_first_not_of('0') < below && frames != kMax) frames++;
+  return frames;
 }
 
 std::string render_mode(const std::vector<std::string>& args) {
@@ -134,29 +153,98 @@ std::string shortest(double value) {
   return std::string(buf, end);
 }
 
+namespace {
+
+// The checks of the values, one per option that has one; each names the value as written.
+std::string quoted(const OptionValue& v) { return "'" + v.text + "'."; }
+
+// A length in seconds (a preroll, a recording) is a finite number that is not negative.
+std::optional<std::string> length_fault(const OptionValue& v) {
+  if (std::isnan(v.number) || v.number < 0.0)
+    return "Option '" + std::string(v.word) + "' must be a finite number of seconds, at least 0, not " + quoted(v);
+  return std::nullopt;
+}
+
+std::optional<std::string> preroll_fault(const OptionValue& v) {
+  if (auto fault = length_fault(v)) return fault;
+  if (!std::isfinite(v.number) || canvas::capture_schedule(v.number).frames > MAX_PREROLL_FRAMES)
+    return "Option '--preroll' must be a finite number of seconds of at most " + std::to_string(MAX_PREROLL_FRAMES) +
+           " frames (" + std::to_string(MAX_PREROLL_FRAMES / 60) + " s), not " + quoted(v);
+  return std::nullopt;
+}
+
+std::optional<std::string> seconds_fault(const OptionValue& v) {
+  if (auto fault = length_fault(v)) return fault;
+  if (std::isinf(v.number) || frames_of(v.text, 48000) > WAV_MAX_FRAMES)
+    return "Option '--seconds' is too long for a WAV file: at most " + shortest(WAV_MAX_SECONDS) + " seconds, not " +
+           quoted(v);
+  return std::nullopt;
+}
+
+// A count (frames, runs) is at least 1 and below 2^64.
+std::optional<std::string> count_fault(const OptionValue& v) {
+  constexpr double kTwoTo64 = 18446744073709551616.0;  // the first count a 64-bit counter cannot hold
+  const std::string option = "Option '" + std::string(v.word) + "' must be a ";
+  if (!std::isfinite(v.number) || v.number >= kTwoTo64) return option + "finite count below 2^64, not " + quoted(v);
+  if (v.number < 1.0) return option + "count of at least 1, not " + quoted(v);
+  return std::nullopt;
+}
+
+// The journey fractions of a sheet: at least one, each finite.
+std::optional<std::string> fractions_fault(const OptionValue& v) {
+  const auto pieces = fraction_pieces(v.text);
+  if (pieces.empty()) return "Option '--at' names no journey fraction: " + quoted(v);
+  for (const auto& [piece, value] : pieces)
+    if (!std::isfinite(value)) return "Option '--at' takes finite journey fractions, not '" + std::string(piece) + "'.";
+  return std::nullopt;
+}
+
+// The fractions of stills, each its own file: no two may give the same file name.
+std::optional<std::string> still_fractions_fault(const OptionValue& v) {
+  if (auto fault = fractions_fault(v)) return fault;
+  std::map<std::string, std::string_view> named;  // file name, the piece that names it first
+  for (const auto& [piece, value] : fraction_pieces(v.text)) {
+    std::string name = still_name(value);
+    auto [at, fresh] = named.emplace(name, piece);
+    if (!fresh)
+      return "Option '--at' names " + name + " twice: for " + std::string(at->second) + " and " + std::string(piece) +
+             ".";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 const ModeWords& render_words(std::string_view mode) {
   using enum OptionKind;
   // The picture modes share their words; the sheet adds its columns before the flags.
-  auto picture = [](std::string_view name, std::vector<OptionWord> extra) {
-    std::vector<OptionWord> words{{"--at", Text},     {"--preroll", Number}, {"--ratio", Number},
-                                  {"--width", Number}, {"--height", Number}, {"--out", Text}};
+  auto picture = [](std::string_view name, auto at_fault, std::vector<OptionWord> extra) {
+    std::vector<OptionWord> words{{"--at", Text, at_fault}, {"--preroll", Number, preroll_fault},
+                                  {"--ratio", Number},      {"--width", Number},
+                                  {"--height", Number},     {"--out", Text}};
     words.insert(words.end(), extra.begin(), extra.end());
     words.insert(words.end(), {{"--sweep", Flag}, {"--click", Flag}, {"--interface", Flag}});
     return ModeWords{name, std::move(words)};
   };
-  static const ModeWords stills = picture("render stills", {});
-  static const ModeWords sheet = picture("render sheet", {{"--columns", Number}});
-  static const ModeWords crossing{"render crossing", {{"--seconds", Number}, {"--out", Text}, {"--song", Flag}}};
+  static const ModeWords stills = picture("render stills", still_fractions_fault, {});
+  static const ModeWords sheet = picture("render sheet", fractions_fault, {{"--columns", Number}});
+  static const ModeWords crossing{
+      "render crossing", {{"--seconds", Number, seconds_fault}, {"--out", Text}, {"--song", Flag}}};
   return mode == "sheet" ? sheet : mode == "crossing" ? crossing : stills;
 }
 
 const ModeWords& bench_words() {
   using enum OptionKind;
-  static const ModeWords bench{
-      "bench",
-      {{"--frames", Number}, {"--runs", Number}, {"--ratio", Number}, {"--width", Number}, {"--height", Number}}};
+  static const ModeWords bench{"bench",
+                               {{"--frames", Number, count_fault},
+                                {"--runs", Number, count_fault},
+                                {"--ratio", Number},
+                                {"--width", Number},
+                                {"--height", Number}}};
   return bench;
 }
+
+std::string still_name(double fraction) { return "at-" + fixed4(fraction) + ".png"; }
 
 namespace {
 
@@ -178,15 +266,20 @@ const OptionWord* find_word(const ModeWords& words, std::string_view word) {
 
 }  // namespace
 
+const OptionValue* ReadArguments::value(std::string_view word) const {
+  for (const OptionValue& v : values)
+    if (v.word == word) return &v;
+  return nullptr;
+}
+
 std::optional<std::string> ReadArguments::text(std::string_view word) const {
-  for (const auto& [w, value] : values)
-    if (w == word) return value;
+  if (const OptionValue* v = value(word)) return v->text;
   return std::nullopt;
 }
 
 double ReadArguments::number(std::string_view word, double fallback) const {
-  auto value = text(word);
-  return value ? parse_f64(*value).value_or(fallback) : fallback;
+  const OptionValue* v = value(word);
+  return v ? v->number : fallback;
 }
 
 bool ReadArguments::flag(std::string_view word) const {
@@ -195,77 +288,29 @@ bool ReadArguments::flag(std::string_view word) const {
 
 ReadArguments read_arguments(const std::vector<std::string>& args, size_t first, const ModeWords& words) {
   ReadArguments r;
-  auto fault = [&](std::string line) {
-    if (!r.error) r.error = std::move(line);
-  };
-  for (size_t i = first; i < args.size(); i++) {
+  for (size_t i = first; i < args.size() && !r.error; i++) {
     const std::string& word = args[i];
     const OptionWord* option = find_word(words, word);
     if (!option) {
-      fault("Unknown option '" + word + "': " + takes(words));
-      continue;
-    }
-    if (option->kind == OptionKind::Flag) {
+      r.error = "Unknown option '" + word + "': " + takes(words);
+    } else if (option->kind == OptionKind::Flag) {
       if (!r.flag(option->word)) r.flags.push_back(option->word);
-      continue;
+    } else if (i + 1 == args.size()) {
+      r.error = "Option '" + word + "' needs a value: " + takes(words);
+    } else {
+      OptionValue v{option->word, args[++i]};  // the value, whatever it looks like
+      const std::optional<double> number = option->kind == OptionKind::Number ? parse_f64(v.text) : 0.0;
+      if (!number) {
+        r.error = "Option '" + word + "' takes a number, not " + quoted(v);
+      } else {
+        v.number = *number;
+        if (option->check) r.error = option->check(v);
+        if (!r.error && !r.value(v.word)) r.values.push_back(std::move(v));  // the first occurrence counts
+      }
     }
-    if (i + 1 == args.size()) {
-      fault("Option '" + word + "' needs a value: " + takes(words));
-      break;
-    }
-    const std::string& value = args[++i];  // the value, whatever it looks like
-    if (r.text(option->word)) continue;    // the first occurrence counts
-    if (option->kind == OptionKind::Number && !parse_f64(value)) {
-      fault("Option '" + word + "' takes a number, not '" + value + "'.");
-      continue;  // the option keeps its default
-    }
-    r.values.emplace_back(option->word, value);
   }
   return r;
 }
-
-std::optional<std::string> count_error(const ReadArguments& read, std::string_view word) {
-  constexpr double kTwoTo64 = 18446744073709551616.0;  // the first count a 64-bit counter cannot hold
-  auto text = read.text(word);
-  const double v = read.number(word, 0.0);
-  if (text && (!std::isfinite(v) || v >= kTwoTo64))
-    return "Option '" + std::string(word) + "' must be a finite count below 2^64, not '" + *text + "'.";
-  return std::nullopt;
-}
-
-namespace {
-
-// The frames of a recording of `seconds` at 48 kHz, as the crossing render counts them.
-uint64_t crossing_frames(double seconds) { return frames_of(seconds, 48000.0); }
-
-// The longest recording a WAV file holds, in seconds: the largest value whose frames fit.
-double longest_recording() {
-  double s = double(WAV_MAX_FRAMES) / 48000.0;
-  while (crossing_frames(s) > WAV_MAX_FRAMES) s = std::nextafter(s, 0.0);
-  return s;
-}
-
-// The first fault of the values themselves, once the words have been read.
-std::optional<std::string> render_value_error(const ReadArguments& read, const RenderOptions& o) {
-  if (auto text = read.text("--preroll")) {
-    if (!std::isfinite(o.preroll) || canvas::capture_schedule(o.preroll).frames > MAX_PREROLL_FRAMES)
-      return "Option '--preroll' must be a finite number of seconds of at most " + std::to_string(MAX_PREROLL_FRAMES) +
-             " frames (" + std::to_string(MAX_PREROLL_FRAMES / 60) + " s), not '" + *text + "'.";
-  }
-  if (auto text = read.text("--at")) {
-    const auto pieces = fraction_pieces(*text);
-    if (pieces.empty()) return "Option '--at' names no journey fraction: '" + *text + "'.";
-    for (const auto& [piece, value] : pieces)
-      if (!std::isfinite(value))
-        return "Option '--at' takes finite journey fractions, not '" + std::string(piece) + "'.";
-  }
-  if (o.interface && o.ratio > ui::kMaxAtlasScale)
-    return "Option '--ratio' is too large for the interface: its text is drawn at ratios up to " +
-           shortest(ui::kMaxAtlasScale) + ", not '" + read.text("--ratio").value_or("") + "'.";
-  return std::nullopt;
-}
-
-}  // namespace
 
 RenderOptions parse_render_options(const std::vector<std::string>& args) {
   RenderOptions o;
@@ -291,7 +336,11 @@ RenderOptions parse_render_options(const std::vector<std::string>& args) {
   o.columns = std::max<size_t>(to_size(columns), 1);
   o.width_px = to_u32(o.width * o.ratio);
   o.height_px = to_u32(o.height * o.ratio);
-  o.error = read.error ? read.error : render_value_error(read, o);
+  o.error = read.error;
+  // Beyond its own values: the interface's text is drawn from an atlas of bounded scale.
+  if (!o.error && o.interface && o.ratio > ui::kMaxAtlasScale)
+    o.error = "Option '--ratio' is too large for the interface: its text is drawn at ratios up to " +
+              shortest(ui::kMaxAtlasScale) + ", not '" + read.text("--ratio").value_or("") + "'.";
   return o;
 }
 
@@ -299,14 +348,13 @@ CrossingOptions parse_crossing_options(const std::vector<std::string>& args) {
   CrossingOptions o;
   const size_t first = args.size() > 1 && args[1] == "crossing" ? 2 : 1;
   const ReadArguments read = read_arguments(args, first, render_words("crossing"));
-  o.seconds = read.number("--seconds", o.seconds);
+  if (const OptionValue* seconds = read.value("--seconds")) {
+    o.seconds = seconds->number;
+    o.frames = frames_of(seconds->text, 48000);
+  }
   o.out = read.text("--out").value_or(o.out);
   o.song = read.flag("--song");
   o.error = read.error;
-  // Negative and NaN seconds record nothing; beyond the WAV's size fields nothing can be written.
-  if (auto text = read.text("--seconds"); !o.error && crossing_frames(o.seconds) > WAV_MAX_FRAMES)
-    o.error = "Option '--seconds' is too long for a WAV file: at most " + shortest(longest_recording()) +
-              " seconds, not '" + *text + "'.";
   return o;
 }
 

@@ -253,15 +253,27 @@ double best_per_frame(size_t frames, size_t runs, F&& frame) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const uint32_t width = capture::to_u32(capture::number_option(args, "--width", 480.0));
-  const uint32_t height = capture::to_u32(capture::number_option(args, "--height", 300.0));
-  const size_t frames = std::max<size_t>(1, capture::to_size(capture::number_option(args, "--frames", 3.0)));
-  const size_t runs = std::max<size_t>(1, capture::to_size(capture::number_option(args, "--runs", 1.0)));
-  const double preroll = capture::number_option(args, "--preroll", 1.0);
-  std::string only;
-  for (size_t k = 0; k + 1 < args.size(); k++)
-    if (args[k] == "--scene") only = args[k + 1];
-  const bool parts = std::find(args.begin(), args.end(), "--parts") != args.end();
+  using enum capture::OptionKind;
+  static const capture::ModeWords words{"kivran_floor",
+                                        {{"--width", Number},
+                                         {"--height", Number},
+                                         {"--frames", Number},
+                                         {"--runs", Number},
+                                         {"--preroll", Number},
+                                         {"--scene", Text},
+                                         {"--parts", Flag}}};
+  const capture::ReadArguments read = capture::read_arguments(args, 0, words);
+  if (read.error) {
+    std::fprintf(stderr, "%s\n", read.error->c_str());
+    return 1;
+  }
+  const uint32_t width = capture::to_u32(read.number("--width", 480.0));
+  const uint32_t height = capture::to_u32(read.number("--height", 300.0));
+  const size_t frames = std::max<size_t>(1, capture::to_size(read.number("--frames", 3.0)));
+  const size_t runs = std::max<size_t>(1, capture::to_size(read.number("--runs", 1.0)));
+  const double preroll = read.number("--preroll", 1.0);
+  const std::string only = read.text("--scene").value_or("");
+  const bool parts = read.flag("--parts");
 
   CaptureRenderer renderer = CaptureRenderer::create(width, height, 1.0);
   Canvas& canvas = renderer.canvas;

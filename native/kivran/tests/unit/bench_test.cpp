@@ -14,6 +14,8 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 }
 
+// Counts are truncated and the first occurrence counts; sizes follow the render command's rules.
+// Counts that cannot be measured with are refused (capture_options_test.cpp).
 TEST(BenchOptions, CountsAndSizes) {
   struct Case {
     std::vector<std::string> args;
@@ -22,12 +24,9 @@ TEST(BenchOptions, CountsAndSizes) {
   } cases[] = {
       {{"bench"}, 60, 10, 3024, 1890},
       {{"bench", "--ratio", "1"}, 60, 10, 1512, 945},
-      {{"bench", "--frames", "2.9", "--runs", "0.5"}, 2, 0, 3024, 1890},  // truncated
-      {{"bench", "--frames", "-3", "--runs", "-0.5"}, 0, 0, 3024, 1890},  // negative gives 0
-      {{"bench", "--frames", "NaN", "--runs", "-inf"}, 0, 0, 3024, 1890},
-      {{"bench", "--frames", "inf", "--runs", "1e300"}, SIZE_MAX, SIZE_MAX, 3024, 1890},  // saturate
-      {{"bench", "--frames", "x", "--runs", " 3"}, 60, 10, 3024, 1890},  // not numbers: defaults
-      {{"bench", "--frames", "5", "--frames", "7", "--runs"}, 5, 10, 3024, 1890},  // first; last absent
+      {{"bench", "--frames", "2.9", "--runs", "1.5"}, 2, 1, 3024, 1890},  // truncated
+      {{"bench", "--frames", "1e19", "--runs", "+1e1"}, 10000000000000000000ull, 10, 3024, 1890},
+      {{"bench", "--frames", "5", "--frames", "7"}, 5, 10, 3024, 1890},  // the first counts
       {{"bench", "--width", "-5", "--height", "10.9", "--ratio", "1"}, 60, 10, 0, 10},
       {{"bench", "--width", "100", "--height", "40", "--ratio", "0.55"}, 60, 10, 55, 22},
       {{"bench", "--ratio", "nan"}, 60, 10, 0, 0},
@@ -36,6 +35,7 @@ TEST(BenchOptions, CountsAndSizes) {
   for (const auto& c : cases) {
     BenchOptions o = parse_bench_options(c.args);
     SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(o.error, std::nullopt);
     EXPECT_EQ(o.frames, c.frames);
     EXPECT_EQ(o.runs, c.runs);
     EXPECT_EQ(o.width_px, c.width_px);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "canvas/canvas_types.h"
+#include "capture/bench.h"
 #include "capture/options.h"
 #include "capture/sheet.h"
 
@@ -26,18 +27,6 @@ TEST(RenderOptions, ModeDetection) {
   for (const auto& c : cases) EXPECT_EQ(render_mode(c.args), c.mode);
 }
 
-TEST(RenderOptions, ValueOptionsTakeTheFirstOccurrenceAndTheNextArgument) {
-  std::vector<std::string> args = {"render", "--out", "--at", "--at", "0.3", "--out", "b"};
-  EXPECT_EQ(value_option(args, "--out"), "--at");
-  EXPECT_EQ(value_option(args, "--at"), "--at");  // its value, whatever it looks like
-  EXPECT_EQ(value_option({"render", "--at", "0.5"}, "--at"), "0.5");
-  EXPECT_EQ(value_option({"render", "--at"}, "--at"), std::nullopt);  // given last: absent
-  EXPECT_EQ(value_option({"render", "--at", "1", "--at"}, "--at"), "1");
-  EXPECT_EQ(value_option({"render", "--AT", "1"}, "--at"), std::nullopt);
-  EXPECT_TRUE(flag({"render", "x", "--sweep"}, "--sweep"));
-  EXPECT_FALSE(flag({"render", "--sweeps"}, "--sweep"));
-}
-
 // One reading of the words: a value is never read as an option, the first occurrence counts,
 // and the first fault in the line is the one reported.
 TEST(RenderOptions, OneReadingOfTheWords) {
@@ -51,7 +40,7 @@ TEST(RenderOptions, OneReadingOfTheWords) {
       {{"render", "stills", "--out", "--interface", "--width", "32", "--height", "18", "--preroll", "0"},
        std::nullopt, "--interface", 32, false, false},
       {{"render", "stills", "--out", "--width", "--width", "5"}, std::nullopt, "--width", 5, false, false},
-      {{"render", "--width", "5", "--width", "abc", "--out", "a", "--out", "b"}, std::nullopt, "a", 5, false, false},
+      {{"render", "--width", "5", "--width", "7", "--out", "a", "--out", "b"}, std::nullopt, "a", 5, false, false},
       {{"render", "--interface", "--sweep", "--interface"}, std::nullopt, "out/capture/stills", 1920, true, true},
       {{"render", "--at", "--sweep"}, "Option '--at' names no journey fraction: '--sweep'.", "out/capture/stills",
        1920, false, false},
@@ -85,33 +74,90 @@ TEST(RenderOptions, OneReadingOfTheWords) {
   EXPECT_NE(parse_crossing_options({"render", "crossing", "--seconds", "22369.621126"}).error, std::nullopt);
 }
 
-// Seconds to frames is the ceiling of the decimal as written, not of its rounded product.
+// Seconds to frames is the exact ceiling of the decimal as written times the rate, neither that of
+// its rounded product nor a product snapped to a near whole frame.
 TEST(RenderOptions, FramesOfSecondsAsWritten) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
-    double seconds;
+    std::string seconds;
     uint64_t frames;
   } cases[] = {
-      {8.0, 384000},         {1.1, 52800},        {2.3, 110400}, {0.7, 33600},     {1e-5, 1},
-      {1.00001, 48001},      {0.0, 0},            {-1.0, 0},     {nan, 0},         {1e300, UINT64_MAX},
-      {22369.621125, WAV_MAX_FRAMES}, {22369.621126, WAV_MAX_FRAMES + 1},
+      {"8", 384000},
+      {"1.1", 52800},  // 52800.00000000001 as a rounded product
+      {"2.3", 110400},
+      {"0.7", 33600},
+      {"1e-5", 1},
+      {"1.00001", 48001},
+      {"0", 0},
+      {"-0", 0},
+      {"+.5", 24000},
+      {"5.", 240000},
+      {"2.5E-1", 12000},
+      {"0.000020833", 1},
+      {"0.0000208333333333333333333", 1},  // 0.99999999999999999999984 frames
+      {"1.0000000000000002", 48001},       // 48000.0000000000096: no snapping to 48000
+      {"1e-400", 1},                       // a double's zero, yet a length as written
+      {"0e999999999999", 0},
+      {"1e300", UINT64_MAX},
+      {"384307168202282325", UINT64_MAX},  // saturates
+      {"384307168202282.325", 18446744073709551600u},
+      {"22369.621125", WAV_MAX_FRAMES},
+      {"22369.621125000015", WAV_MAX_FRAMES + 1},  // within 4 ulp of the bound's product
+      {"22369.6211250000000000001", WAV_MAX_FRAMES + 1},
+      {"22369.621126", WAV_MAX_FRAMES + 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(frames_of(c.seconds, 48000.0), c.frames) << c.seconds;
+  for (const Case& c : cases) EXPECT_EQ(frames_of(c.seconds, 48000), c.frames) << c.seconds;
+  EXPECT_EQ(frames_of("1.5", 60), 90u);
+  EXPECT_EQ(parse_crossing_options({"render", "crossing", "--seconds", "1.0000000000000002"}).frames, 48001u);
+  EXPECT_EQ(parse_crossing_options({"render", "crossing"}).frames, 384000u);
 }
 
-TEST(RenderOptions, NumbersFallBackToTheDefault) {
+// Every value of the line is read and checked, each time its option occurs, and the first fault
+// in the line is the one reported, whichever option's check finds it.
+TEST(RenderOptions, FirstFaultInTheLine) {
+  auto error_of = [](const std::vector<std::string>& args) {
+    if (args[0] == "bench") return parse_bench_options(args).error;
+    if (render_mode(args) == "crossing") return parse_crossing_options(args).error;
+    return parse_render_options(args).error;
+  };
+  const std::string preroll = "Option '--preroll' must be a finite number of seconds of at most 216000 frames (3600 s), ";
+  const std::string length = " must be a finite number of seconds, at least 0, not ";
+  const std::string wav = "Option '--seconds' is too long for a WAV file: at most 22369.621125 seconds, ";
   struct Case {
     std::vector<std::string> args;
-    double want;
+    std::optional<std::string> error;
   } cases[] = {
-      {{"render", "--preroll", "1.5"}, 1.5},   {{"render", "--preroll", " 1.5"}, 3.0},
-      {{"render", "--preroll", "1.5 "}, 3.0},  {{"render", "--preroll", "x"}, 3.0},
-      {{"render", "--preroll", "-2e1"}, -20.0}, {{"render", "--preroll", "+.5"}, 0.5},
-      {{"render", "--preroll"}, 3.0},          {{"render", "--preroll", "1", "--preroll", "2"}, 1.0},
+      // A value given again is read all the same.
+      {{"render", "crossing", "--seconds", "1", "--seconds", "abc"}, "Option '--seconds' takes a number, not 'abc'."},
+      {{"render", "stills", "--preroll", "1", "--preroll", "1e400"}, preroll + "not '1e400'."},
+      {{"render", "--at", "0.1", "--at", ",,"}, "Option '--at' names no journey fraction: ',,'."},
+      {{"bench", "--runs", "3", "--runs", "1e30"}, "Option '--runs' must be a finite count below 2^64, not '1e30'."},
+      {{"render", "sheet", "--columns", "2", "--columns", "x"}, "Option '--columns' takes a number, not 'x'."},
+      {{"render", "--preroll", "1.5 "}, "Option '--preroll' takes a number, not '1.5 '."},
+      // Lengths are finite and not negative.
+      {{"render", "crossing", "--seconds", "nan"}, "Option '--seconds'" + length + "'nan'."},
+      {{"render", "crossing", "--seconds", "-5"}, "Option '--seconds'" + length + "'-5'."},
+      {{"render", "crossing", "--seconds", "-inf"}, "Option '--seconds'" + length + "'-inf'."},
+      {{"render", "--preroll", "-5"}, "Option '--preroll'" + length + "'-5'."},
+      {{"render", "sheet", "--preroll", "NaN"}, "Option '--preroll'" + length + "'NaN'."},
+      {{"render", "crossing", "--seconds", "-0"}, std::nullopt},
+      // Counts are at least 1.
+      {{"bench", "--frames", "0"}, "Option '--frames' must be a count of at least 1, not '0'."},
+      {{"bench", "--frames", "-1"}, "Option '--frames' must be a count of at least 1, not '-1'."},
+      {{"bench", "--runs", "0.5"}, "Option '--runs' must be a count of at least 1, not '0.5'."},
+      // The first fault in the line, not the first in the order of the checks.
+      {{"bench", "--runs", "1e30", "--frames", "1e30"}, "Option '--runs' must be a finite count below 2^64, not '1e30'."},
+      {{"render", "stills", "--at", ",,", "--preroll", "1e9"}, "Option '--at' names no journey fraction: ',,'."},
+      {{"render", "crossing", "--seconds", "nan", "--bogus"}, "Option '--seconds'" + length + "'nan'."},
+      // The bound is that of the seconds as written: a step beyond it within 4 ulp is refused.
+      {{"render", "crossing", "--seconds", "22369.621125000015"}, wav + "not '22369.621125000015'."},
+      // Stills are files, so no two fractions may name one; a sheet holds every still it takes.
+      {{"render", "--at", "0.00001,0.00004"}, "Option '--at' names at-0.0000.png twice: for 0.00001 and 0.00004."},
+      {{"render", "stills", "--at", "0.1, x, 0.10"}, "Option '--at' names at-0.1000.png twice: for 0.1 and 0.10."},
+      {{"render", "stills", "--at", "0.2,0.3,0.2"}, "Option '--at' names at-0.2000.png twice: for 0.2 and 0.2."},
+      {{"render", "stills", "--at", "-0.00001,0.00001"}, std::nullopt},
+      {{"render", "sheet", "--at", "0.00001,0.00004"}, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(number_option(c.args, "--preroll", 3.0), c.want);
-  EXPECT_TRUE(std::isinf(number_option({"r", "--preroll", "-Infinity"}, "--preroll", 3.0)));
-  EXPECT_TRUE(std::isnan(number_option({"r", "--preroll", "NaN"}, "--preroll", 3.0)));
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.args), c.error) << testing::PrintToString(c.args);
 }
 
 TEST(RenderOptions, FractionListsTrimAndSkipJunk) {

@@ -1,10 +1,12 @@
 // The crossing render: score, WAV encoding and the command itself.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
 
+#include "capture/capture.h"
 #include "capture/crossing.h"
 #include "settings.h"
 #include "support/support.h"
@@ -114,10 +116,10 @@ TEST(CrossingWav, WrittenInBlocksIsTheWholeRecording) {
   }
 }
 
-// Runs the mode in this process and returns what it printed.
+// Runs the command in this process and returns what it printed.
 std::string render(const std::vector<std::string>& args) {
   testing::internal::CaptureStdout();
-  run_crossing_render(capture::parse_crossing_options(args));
+  EXPECT_EQ(run_render(args), 0);
   return testing::internal::GetCapturedStdout();
 }
 
@@ -174,12 +176,43 @@ TEST(CrossingRender, ChordAtThreeSecondsAndSongMixedIn) {
   EXPECT_GT(peak(sb, 1.0, 2.0), peak(pb, 1.0, 2.0));
 }
 
-TEST(CrossingRender, SecondsThatDoNotParseGiveEight) {
-  test::TempDir dir;
-  auto out = (dir.path / "eight.wav").string();
-  std::string printed = render({"render", "crossing", "--seconds", " 1", "--out", out});
-  EXPECT_NE(printed.find("(8 s in "), std::string::npos) << printed;
-  EXPECT_EQ(test::read_all(out).size(), 44u + 4u * 8u * 48000u);
+// The length as the command takes it: the first `--seconds` counts, every one must be a length,
+// and the frames are those of the seconds as written.
+TEST(CrossingRender, SecondsAsTheCommandTakesThem) {
+  const std::string length = "Option '--seconds' must be a finite number of seconds, at least 0, not ";
+  struct Case {
+    std::vector<std::string> seconds;  // what follows the first --seconds
+    std::string refusal;               // the fatal line, or empty when the file is written
+    uint64_t frames;
+    std::string printed;
+  } cases[] = {
+      {{"0.25"}, "", 12000, "0.25"},
+      {{"1.0000000000000002"}, "", 48001, "1.0000000000000002"},
+      {{"0.5", "--seconds", "1"}, "", 24000, "0.5"},
+      {{" 1"}, "Option '--seconds' takes a number, not ' 1'.", 0, ""},
+      {{"0.5", "--seconds", "abc"}, "Option '--seconds' takes a number, not 'abc'.", 0, ""},
+      {{"nan"}, length + "'nan'.", 0, ""},
+      {{"-5"}, length + "'-5'.", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.seconds));
+    test::TempDir dir;
+    const std::string out = (dir.path / "length.wav").string();
+    std::vector<std::string> args = {"render", "crossing", "--out", out, "--seconds"};
+    args.insert(args.end(), c.seconds.begin(), c.seconds.end());
+    if (!c.refusal.empty()) {
+      EXPECT_EXIT(run_render(args), testing::ExitedWithCode(1), testing::HasSubstr(c.refusal));
+      EXPECT_FALSE(std::filesystem::exists(out));
+      continue;
+    }
+    const std::string printed = render(args);
+    EXPECT_EQ(printed.rfind("crossing \u2192 " + out + " (" + c.printed + " s in ", 0), 0u) << printed;
+    auto b = test::read_all(out);
+    EXPECT_EQ(b.size(), 44u + 4u * c.frames);
+    if (b.size() >= 44) {
+      EXPECT_EQ(u32(b, 40), 4u * c.frames);
+    }
+  }
 }
 
 TEST(CrossingRender, UnwritableOutputIsFatal) {

@@ -39,7 +39,7 @@ TEST(RenderCommand, RefusedCommandLines) {
       // A word taken as a value is not read again as an option of its own.
       {{"render", "--out", "--width", "--width", "x5"}, "Option '--width' takes a number, not 'x5'.\n"},
       {{"render", "--preroll", "inf"}, preroll + "not 'inf'.\n"},
-      {{"render", "--preroll", "nan"}, preroll + "not 'nan'.\n"},
+      {{"render", "--preroll", "nan"}, "Option '--preroll' must be a finite number of seconds, at least 0, not 'nan'.\n"},
       {{"render", "--preroll", "1e300"}, preroll + "not '1e300'.\n"},
       {{"render", "sheet", "--preroll", "1e15"}, preroll + "not '1e15'.\n"},
       {{"render", "--preroll", "3600.01"}, preroll + "not '3600.01'.\n"},
@@ -53,6 +53,13 @@ TEST(RenderCommand, RefusedCommandLines) {
       {{"render", "crossing", "--seconds", "inf"}, wav + "not 'inf'.\n"},
       {{"render", "crossing", "--seconds", "22369.7"}, wav + "not '22369.7'.\n"},
       {{"render", "crossing", "--seconds", "22369.621126"}, wav + "not '22369.621126'.\n"},
+      // Nothing wrong passes as a file or a table: a value given again, a length below 0, no frames,
+      // two stills with one file name.
+      {{"render", "crossing", "--seconds", "1", "--seconds", "abc"}, "Option '--seconds' takes a number, not 'abc'.\n"},
+      {{"render", "crossing", "--seconds", "-5"},
+       "Option '--seconds' must be a finite number of seconds, at least 0, not '-5'.\n"},
+      {{"bench", "--frames", "0"}, "Option '--frames' must be a count of at least 1, not '0'.\n"},
+      {{"render", "--at", "0.00001,0.00004"}, "Option '--at' names at-0.0000.png twice: for 0.00001 and 0.00004.\n"},
       {{"bench", "--frames", "inf"}, "Option '--frames' must be a finite count below 2^64, not 'inf'.\n"},
       {{"bench", "--runs", "1e20"}, "Option '--runs' must be a finite count below 2^64, not '1e20'.\n"},
       {{"bench", "--runs", "NaN"}, "Option '--runs' must be a finite count below 2^64, not 'NaN'.\n"},
