@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <unordered_set>
 
 #include "gpu/gpu.h"
 #include "gpu/wgsl_lexer.h"
@@ -47,6 +48,15 @@ std::optional<std::string> read_text(const std::filesystem::path& path) {
   return text;
 }
 
+// The file itself behind a path, with links and dot segments resolved: one file reached through a
+// folder link, or written another way, is one file. A path that names nothing cannot be read.
+std::string file_identity(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path file = std::filesystem::canonical(path, ec);
+  if (ec) fatal("Couldn't read shader '" + path.string() + "'");
+  return file.string();
+}
+
 }  // namespace
 
 std::filesystem::path shader_folder() {
@@ -56,7 +66,7 @@ std::filesystem::path shader_folder() {
 
 std::string load_shader(std::string_view name) {
   std::filesystem::path path = join_normalized(shader_folder(), name);
-  std::vector<std::filesystem::path> seen{path};
+  std::unordered_set<std::string> seen{file_identity(path)};
   std::string output;
   preprocess_shader(output, path, seen);
   return output;
@@ -68,13 +78,23 @@ namespace {
 // rather than expanded with unbounded recursion.
 constexpr size_t kMaxIncludeDepth = 64;
 
-// Expands one file; `chain` holds the files being expanded, from the top-level one to `path`.
-void expand(std::string& output, const std::filesystem::path& path, std::vector<std::filesystem::path>& seen,
-            std::vector<std::filesystem::path>& chain) {
-  if (chain.size() > kMaxIncludeDepth) {
+// One load in progress: the text so far, the files expanded so far, the files being expanded
+// (from the top-level one down), and how many block comments deep the text so far ends.
+struct Expansion {
+  std::string& output;
+  std::unordered_set<std::string>& seen;
+  std::vector<std::filesystem::path> chain;
+  size_t comment_depth = 0;
+};
+
+// Appends one file line by line, lines ending at every WGSL line break. A line is an include line
+// when it starts with "#include" after spaces and tabs outside any block comment, as the WGSL
+// reader would read it; every other line is copied unchanged.
+void expand(Expansion& x, const std::filesystem::path& path) {
+  if (x.chain.size() > kMaxIncludeDepth) {
     std::string named;
-    for (const auto& p : chain) named += "\n  " + p.string();
-    fatal("Couldn't compile '" + chain.front().string() + "':\n#include nested more than " +
+    for (const auto& p : x.chain) named += "\n  " + p.string();
+    fatal("Couldn't compile '" + x.chain.front().string() + "':\n#include nested more than " +
           std::to_string(kMaxIncludeDepth) + " files deep:" + named);
   }
   std::optional<std::string> text = read_text(path);
@@ -82,36 +102,36 @@ void expand(std::string& output, const std::filesystem::path& path, std::vector<
   std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::string_view rest = *text;
   while (!rest.empty()) {
-    size_t end = rest.find('\n');
-    std::string_view line = end == std::string_view::npos ? rest : rest.substr(0, end + 1);
-    rest.remove_prefix(line.size());
+    size_t end = 0, brk = 0;
+    while (end < rest.size() && (brk = line_break_at(rest, end)) == 0) ++end;
+    std::string_view line = rest.substr(0, end);
+    std::string_view whole = rest.substr(0, end + brk);
+    rest.remove_prefix(whole.size());
     size_t blanks = line.find_first_not_of(" \t");
     std::string_view body = blanks == std::string_view::npos ? std::string_view() : line.substr(blanks);
-    if (body.size() >= 8 && body.substr(0, 8) == "#include") {
+    if (x.comment_depth == 0 && body.starts_with("#include")) {
       std::string_view after = body.substr(8);
       size_t first = after.find('"');
       size_t second = first == std::string_view::npos ? first : after.find('"', first + 1);
       if (second == std::string_view::npos) fatal("Malformed #include in '" + path.string() + "'");
-      std::string_view name = after.substr(first + 1, second - first - 1);
-      std::filesystem::path included = join_normalized(folder, name);
-      if (std::find(seen.begin(), seen.end(), included) != seen.end()) continue;
-      seen.push_back(included);
-      chain.push_back(included);
-      expand(output, included, seen, chain);
-      chain.pop_back();
-      output += '\n';
+      std::filesystem::path included = join_normalized(folder, after.substr(first + 1, second - first - 1));
+      if (!x.seen.insert(file_identity(included)).second) continue;
+      x.chain.push_back(included);
+      expand(x, included);
+      x.chain.pop_back();
+      x.output += '\n';
       continue;
     }
-    output.append(line);
+    x.output.append(whole);
+    x.comment_depth = block_comment_depth(line, x.comment_depth);
   }
 }
 
 }  // namespace
 
-void preprocess_shader(std::string& output, const std::filesystem::path& path,
-                       std::vector<std::filesystem::path>& seen) {
-  std::vector<std::filesystem::path> chain{path};
-  expand(output, path, seen, chain);
+void preprocess_shader(std::string& output, const std::filesystem::path& path, std::unordered_set<std::string>& seen) {
+  Expansion x{output, seen, {path}};
+  expand(x, path);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "gpu/handle.h"
@@ -33,8 +34,9 @@ using Shader = std::shared_ptr<const ShaderInfo>;
 std::filesystem::path shader_folder();
 // The WGSL text of a file relative to the shader folder, includes expanded.
 std::string load_shader(std::string_view name);
-// Appends the expanded text of one file; `seen` lists the files already expanded in this load.
-void preprocess_shader(std::string& output, const std::filesystem::path& path, std::vector<std::filesystem::path>& seen);
+// Appends the expanded text of one file; `seen` holds the files already expanded in this load,
+// each once whatever path reached it (its canonical path).
+void preprocess_shader(std::string& output, const std::filesystem::path& path, std::unordered_set<std::string>& seen);
 
 // Parses, reflects and validates a WGSL text and creates its module labelled `label`. Ends the
 // process with "Couldn't compile '{}':\n{}" or "Couldn't validate '{}':\n{}" on a bad text.

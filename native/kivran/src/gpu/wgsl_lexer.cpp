@@ -111,6 +111,21 @@ size_t line_break_at(std::string_view src, size_t i) {
   return 0;
 }
 
+size_t block_comment_depth(std::string_view line, size_t depth) {
+  for (size_t i = 0; i + 1 < line.size(); ++i) {
+    if (line.compare(i, 2, "/*") == 0) {
+      ++depth;
+      ++i;
+    } else if (depth > 0 && line.compare(i, 2, "*/") == 0) {
+      --depth;
+      ++i;
+    } else if (depth == 0 && line.compare(i, 2, "//") == 0) {
+      break;
+    }
+  }
+  return depth;
+}
+
 std::vector<Token> tokenize(std::string_view src) {
   static constexpr std::string_view puncts[] = {">>=", "<<=", "->", "&&", "||", "==", "!=", "<=", ">=", "<<", ">>",
                                                 "++",  "--",  "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^="};

@@ -40,4 +40,8 @@ std::vector<Token> tokenize(std::string_view src);
 // Bytes of the line break at `i` (LF, VT, FF, CR, CR LF, U+0085, U+2028, U+2029), 0 when none.
 size_t line_break_at(std::string_view src, size_t i);
 
+// How many block comments deep a text is after `line` (one line, without its break), read from
+// `depth` deep: "/*" opens one and "*/" closes one, so they nest; outside them "//" ends the line.
+size_t block_comment_depth(std::string_view line, size_t depth);
+
 }  // namespace gpu

@@ -1,4 +1,5 @@
-// Loading shader files: include expansion, the seen list, normalised paths and the fatal cases.
+// Loading shader files: include expansion, the seen files, normalised paths, line breaks, comments
+// and the fatal cases.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,13 +20,29 @@ struct ShaderFolder {
   ShaderFolder() { setenv("KIVRAN_SHADERS", dir.path.c_str(), 1); }
   ~ShaderFolder() { unsetenv("KIVRAN_SHADERS"); }
   void file(const std::string& name, const std::string& text) { put(dir.path / name, text); }
+  void link(const std::string& name, const std::string& target) {
+    std::filesystem::create_symlink(target, dir.path / name);
+  }
 };
+
+// Files n0 .. n{count-1}, each including the next twice, through the folder links "a" and "b"
+// that lead back to the shader folder; the last one holds "C".
+std::vector<std::pair<std::string, std::string>> doubling_chain(int count) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i + 1 < count; ++i) {
+    std::string next = "n" + std::to_string(i + 1) + ".wgsl\"\n";
+    files.push_back({"n" + std::to_string(i) + ".wgsl", "#include \"a/" + next + "#include \"b/" + next});
+  }
+  files.push_back({"n" + std::to_string(count - 1) + ".wgsl", "C\n"});
+  return files;
+}
 
 TEST(LoadShader, ExpandsIncludesAsWritten) {
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;  // first one is loaded
     std::string want;
+    std::vector<std::pair<std::string, std::string>> links;  // link name, target
   } cases[] = {
       {"indented with spaces and tabs",
        {{"main.wgsl", "a\n  \t#include \"lib.wgsl\"\nb\n"}, {"lib.wgsl", "L\n"}},
@@ -63,11 +80,55 @@ TEST(LoadShader, ExpandsIncludesAsWritten) {
       {"short lines and blank lines are copied",
        {{"main.wgsl", "  \n#incl\n\t\n"}},
        "  \n#incl\n\t\n"},
+      {"a file reached through a folder link is the same file",
+       {{"main.wgsl", "#include \"a/lib.wgsl\"\n#include \"lib.wgsl\"\n#include \"a/a/lib.wgsl\"\n"}, {"lib.wgsl", "L\n"}},
+       "L\n\n",
+       {{"a", "."}}},
+      {"a link to a file, and one back to the top-level file, are those files",
+       {{"main.wgsl", "#include \"alias.wgsl\"\n#include \"lib.wgsl\"\n#include \"self.wgsl\"\nM\n"}, {"lib.wgsl", "L\n"}},
+       "L\n\nM\n",
+       {{"alias.wgsl", "lib.wgsl"}, {"self.wgsl", "main.wgsl"}}},
+      {"each file of a chain that includes every file twice is expanded once", doubling_chain(8),
+       "C\n" + std::string(7, '\n'),
+       {{"a", "."}, {"b", "."}}},
+      {"block comments nest, and a line comment or an include line's tail opens none",
+       {{"main.wgsl",
+         "// not /* a comment\n#include \"a.wgsl\" /* nor this\n/* outer /* inner */\n#include \"b.wgsl\"\n"
+         "*/ /* again */\n#include \"b.wgsl\"\n"},
+        {"a.wgsl", "A\n"},
+        {"b.wgsl", "B\n"}},
+       "// not /* a comment\nA\n\n/* outer /* inner */\n#include \"b.wgsl\"\n*/ /* again */\nB\n\n"},
+      {"a comment left open by an included file goes on after it",
+       {{"main.wgsl", "#include \"lib.wgsl\"\n#include \"x.wgsl\"\n*/\n"}, {"lib.wgsl", "L /* open\n"}, {"x.wgsl", "X\n"}},
+       "L /* open\n\n#include \"x.wgsl\"\n*/\n"},
+      {"an include inside a block comment is copied, even of a file that does not exist",
+       {{"main.wgsl", "/* old:\n  #include \"gone.wgsl\"\n*/\nM\n"}},
+       "/* old:\n  #include \"gone.wgsl\"\n*/\nM\n"},
   };
   for (const auto& c : cases) {
     ShaderFolder folder;
     for (const auto& [name, text] : c.files) folder.file(name, text);
+    for (const auto& [name, target] : c.links) folder.link(name, target);
     EXPECT_EQ(gpu::load_shader(c.files[0].first), c.want) << c.name;
+  }
+}
+
+// Include lines end at every WGSL line break, as the lines of code around them do; a carriage
+// return before a line feed is one break with it.
+TEST(LoadShader, IncludeLinesEndAtEveryLineBreak) {
+  struct Case {
+    const char* name;
+    std::string brk;
+  } cases[] = {
+      {"carriage return", "\r"},      {"vertical tab", "\v"},          {"form feed", "\f"},
+      {"next line", "\xC2\x85"}, {"line separator", "\xE2\x80\xA8"}, {"paragraph separator", "\xE2\x80\xA9"},
+  };
+  for (const auto& c : cases) {
+    ShaderFolder folder;
+    folder.file("main.wgsl", "#include \"a.wgsl\"" + c.brk + "y" + c.brk + "#include \"b.wgsl\"\r\nz");
+    folder.file("a.wgsl", "A");
+    folder.file("b.wgsl", "B\n");
+    EXPECT_EQ(gpu::load_shader("main.wgsl"), "A\ny" + c.brk + "B\n\nz") << c.name;
   }
 }
 
