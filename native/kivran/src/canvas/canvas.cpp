@@ -43,6 +43,12 @@ PrepareContext Canvas::prepare_context(size_t i) const {
   return c;
 }
 
+void Canvas::prepare_fully(size_t i) {
+  const PrepareContext context = prepare_context(i);
+  while (!scenes[i].load_step(context)) {
+  }
+}
+
 void Canvas::update_camera() { ::update_camera(camera, basis, journey, motion, clock); }
 
 void Canvas::view_uniforms(double zOffset) {
@@ -85,17 +91,9 @@ Canvas Canvas::create(WGPUTextureFormat format, bool capture, double motion, uin
   c.scenes[1].zOffset = c.scenes[0].path.length;
   for (size_t i = 0; i < 2; i++) {
     Scene& scene = c.scenes[i];
-    PrepareContext context = c.prepare_context(i);
-    while (!scene.load_step(context)) {
-    }
-    c.view_uniforms(scene.zOffset);
-    SceneFrame frame{&c.analysis, &c.kick, 0.0, c.motion};
-    SceneView view;
-    view.open = 1.0;
-    view.presence = 1.0;
-    view.eye = c.journey.eye;
+    c.prepare_fully(i);
     scene.ensure_target(c.internalSize[0], c.internalSize[1]);
-    scene.update(frame, view, c.viewSet, c.shared);
+    c.update_scene({&c.analysis, &c.kick, 0.0, c.motion}, scene, {.open = 1.0, .presence = 1.0});
     scene.render_once(c.camera, c.shared);
   }
   c.scenes[1].target.reset();
@@ -119,47 +117,78 @@ void Canvas::tick_quality(double dt) {
 }
 
 void Canvas::render(double dt, double target, WGPUTextureView view, bool snap) {
-  const Settings settings = settings::current();
-  const size_t n = scenes.size();
-  // 1. The scene index and segment base before this frame.
+  // The scene index and segment base before this frame.
   const size_t before = journey.segment;
   const double baseBefore = journey.segmentBase;
   clock += dt;
+  fade = snap ? fadeTarget : fade + (fadeTarget - fade) * (1.0 - std::exp(-1.2 * dt));
 
-  // 2. Fade.
-  if (snap)
-    fade = fadeTarget;
-  else
-    fade += (fadeTarget - fade) * (1.0 - std::exp(-1.2 * dt));
-
-  // 3-5. The analysis of the silent frame, the kick follower and the spectrum bytes.
+  // The analysis of the silent frame, the kick follower and the spectrum bytes.
   analysis.update(silent_spectrum(), silent_waveform(), dt);
   kick.follow(dt, analysis.kick_count);
   gpu::write_texture(spectrum.texture.get(), analysis.spectrum_bytes.data(), analysis.spectrum_bytes.size(), 256, 256,
                      1);
 
-  // 6. Journey, camera and wake.
   journey.update(target, dt, wake.positionX * motion, wake.positionY * motion, snap);
   update_camera();
   wake.update(dt, basis, motion);
 
-  const size_t cur = journey.segment;
-  const size_t next = (cur + 1) % n;
-  const double L = scenes[cur].path.length;
-  const double pos = journey.position;
-  const double base = journey.segmentBase;
-  const double rem = base + L - pos;
+  const JourneyStop at = journey_stop();
+  const canvas::PortalState portal = canvas::portal_state(at.rem);
+  const std::optional<NextSceneView> shown = next_view(at, keep_resident(at, portal.presence));
 
-  // 7. Preparation and release.
-  const bool wantNext = canvas::want_next(pos, base, L);
-  for (size_t i = 0; i < n; i++) {
-    switch (canvas::residency(i, cur, n, wantNext)) {
-      case canvas::Residency::Complete: {
-        PrepareContext context = prepare_context(i);
-        while (!scenes[i].load_step(context)) {
-        }
+  // Entering a scene forward sets its burst.
+  Scene& current = scenes[at.cur];
+  Scene& next = scenes[at.next];
+  if (journey.segmentBase > baseBefore) current.burst = 1.0;
+  current.zOffset = 0.0;
+  next.zOffset = at.length;
+
+  // One encoder for the whole frame: the next scene first, so that the current scene's portal
+  // samples it, then the fluid and the composite.
+  const SceneFrame frame{&analysis, &kick, dt, motion};
+  gpu::CommandEncoder encoder = gpu::create_encoder();
+  if (shown) {
+    update_scene(frame, next, {.clip = shown->clip});
+    next.render(encoder.get(), camera, shared);
+  }
+  update_scene(frame, current,
+               {.open = portal.open, .presence = portal.presence, .nextTarget = shown ? shown->target : nullptr});
+  current.render(encoder.get(), camera, shared);
+
+  // The fluid is stirred by the pointer while it is over the window.
+  std::optional<std::array<double, 2>> pointer;
+  if (wake.inside > 0.0 && settings::current().fluid_enabled)
+    pointer = std::array<double, 2>{(wake.rawX + 1.0) / 2.0, (1.0 - wake.rawY) / 2.0};
+  fluid.step(encoder.get(), dt, pointer);
+
+  if (view && current.target) composite.render(encoder.get(), view, windowSize, composite_input(at, portal, shown, dt));
+  gpu::submit(encoder);
+
+  // A change of scene restarts the adaptive scale's timers and moves the poem on.
+  if (journey.segment != before) {
+    quality.reset();
+    sceneChanges += 1;
+  }
+}
+
+JourneyStop Canvas::journey_stop() const {
+  JourneyStop at{.cur = journey.segment,
+                 .next = (journey.segment + 1) % scenes.size(),
+                 .length = scenes[journey.segment].path.length,
+                 .pos = journey.position,
+                 .base = journey.segmentBase};
+  at.rem = at.base + at.length - at.pos;
+  return at;
+}
+
+bool Canvas::keep_resident(const JourneyStop& at, double presence) {
+  const bool wantNext = canvas::want_next(at.pos, at.base, at.length);
+  for (size_t i = 0; i < scenes.size(); i++) {
+    switch (canvas::residency(i, at.cur, scenes.size(), wantNext)) {
+      case canvas::Residency::Complete:
+        prepare_fully(i);
         break;
-      }
       case canvas::Residency::Step:
         scenes[i].load_step(prepare_context(i));
         break;
@@ -170,110 +199,68 @@ void Canvas::render(double dt, double target, WGPUTextureView view, bool snap) {
         break;
     }
   }
-
-  // 8. Entering a scene forward sets its burst.
-  Scene& current = scenes[cur];
-  Scene& following = scenes[next];
-  if (journey.segmentBase > baseBefore) current.burst = 1.0;
-  current.zOffset = 0.0;
-  following.zOffset = L;
-
-  // 9. Portal state.
-  const canvas::PortalState portal = canvas::portal_state(rem);
-  const bool nextVisible = portal.presence > 0.0 && following.ready;
-
-  // 10. Only the current and the visible next scene hold targets.
-  for (size_t j = 0; j < n; j++) {
-    if (j == cur || (j == next && nextVisible))
+  // Only the current and the visible next scene hold targets; the prepared layers stay.
+  const bool nextShows = presence > 0.0 && scenes[at.next].ready;
+  for (size_t j = 0; j < scenes.size(); j++) {
+    if (j == at.cur || (j == at.next && nextShows))
       scenes[j].ensure_target(internalSize[0], internalSize[1]);
     else
       scenes[j].target.reset();
   }
+  return nextShows;
+}
 
-  // 11. One encoder for the whole frame.
-  SceneFrame frame{&analysis, &kick, dt, motion};
-  gpu::CommandEncoder encoder = gpu::create_encoder();
-
-  // 12. The next scene, clipped to the portal's opening, before the current one samples it.
-  std::optional<std::array<double, 4>> nextClip;
-  if (nextVisible) {
-    view_uniforms(following.zOffset);
-    SceneView v;
-    if (current.portal) {
-      const PortalShape& shape = portal_shape(current.portal->kind);
-      double hw = current.portal->open * shape.slope + shape.base;
-      v.clip = canvas::portal_clip(basis, current.portal->anchor, hw, shape.height);
-    }
-    nextClip = v.clip;
-    v.eye = journey.eye;
-    following.update(frame, v, viewSet, shared);
-    following.render(encoder.get(), camera, shared);
+std::optional<NextSceneView> Canvas::next_view(const JourneyStop& at, bool shows) const {
+  if (!shows) return std::nullopt;
+  const Scene& current = scenes[at.cur];
+  const Scene& next = scenes[at.next];
+  NextSceneView v{.target = &*next.target, .key = next.key};
+  // Clipped to the opening as the portal's last update left it.
+  if (current.portal) {
+    const PortalShape& shape = portal_shape(current.portal->kind);
+    const double hw = current.portal->open * shape.slope + shape.base;
+    v.clip = canvas::portal_clip(basis, current.portal->anchor, hw, shape.height);
   }
+  return v;
+}
 
-  // 13. The current scene.
-  view_uniforms(0.0);
-  SceneView v;
-  v.open = portal.open;
-  v.presence = portal.presence;
-  v.eye = journey.eye;
-  v.nextTarget = nextVisible && following.target ? &*following.target : nullptr;
-  current.update(frame, v, viewSet, shared);
-  current.render(encoder.get(), camera, shared);
+void Canvas::update_scene(const SceneFrame& frame, Scene& scene, SceneView view) {
+  view_uniforms(scene.zOffset);
+  view.eye = journey.eye;
+  scene.update(frame, view, viewSet, shared);
+}
 
-  // 14. Fluid, stirred by the pointer while it is over the window.
-  std::optional<std::array<double, 2>> pointer;
-  if (wake.inside > 0.0 && settings.fluid_enabled) pointer = std::array<double, 2>{(wake.rawX + 1.0) / 2.0, (1.0 - wake.rawY) / 2.0};
-  fluid.step(encoder.get(), dt, pointer);
-
-  // 15. Composite into the view.
-  if (view && current.target) {
-    canvas::LightInput light;
-    if (current.sun) {
-      light.sunPosition = current.sun->position - Vec3{0.0, 0.0, current.zOffset};
-      light.sunStrength = current.sun->strength;
-    }
-    light.hasPortal = current.portal.has_value();
-    light.presence = portal.presence;
-    light.open = portal.open;
-    light.length = L;
-    light.pos = pos;
-    light.base = base;
-    light.fade = fade;
-    light.shaftStrength = settings.shaft_strength;
-    light.sceneShafts = current.shafts;
-    canvas::Light lit = canvas::light_and_shafts(basis, light);
-
-    CompositeInput input;
-    input.fluid = &fluid;
-    input.sceneTarget = &*current.target;
-    input.dt = dt;
-    input.envelope = analysis.envelope;
-    input.key = canvas::blended_key(current.key, following.key, rem);
-    input.fade = fade;
-    input.kick = kick.value * motion;
-    input.motion = motion;
-    input.onset = analysis.onset;
-    input.light = lit.position;
-    input.shafts = lit.shafts;
-    input.clock = clock;
-    input.boundary = canvas::boundary(pos, base, L);
-    input.capture = capture;
-    if (v.nextTarget) {
-      input.nextTarget = v.nextTarget;
-      input.nextKey = following.key;
-      if (nextClip) input.nextRect = clip_texture_rect(*nextClip);
-    }
-    composite.render(encoder.get(), view, windowSize, input);
-  }
-
-  // 16. Submit.
-  gpu::submit(encoder);
-
-  // 17. A change of scene restarts the adaptive scale's timers and moves the poem on.
-  if (journey.segment != before) {
-    quality.reset();
-    sceneChanges += 1;
-  }
+CompositeInput Canvas::composite_input(const JourneyStop& at, const canvas::PortalState& portal,
+                                       const std::optional<NextSceneView>& next, double dt) const {
+  const Scene& current = scenes[at.cur];
+  const canvas::Light lit = canvas::light_and_shafts(
+      basis, {.sunPosition = current.sun ? std::optional(current.sun->position - Vec3{0.0, 0.0, current.zOffset})
+                                         : std::nullopt,
+              .sunStrength = current.sun ? current.sun->strength : 0.0,
+              .hasPortal = current.portal.has_value(),
+              .presence = portal.presence,
+              .open = portal.open,
+              .length = at.length,
+              .pos = at.pos,
+              .base = at.base,
+              .fade = fade,
+              .shaftStrength = settings::current().shaft_strength,
+              .sceneShafts = current.shafts});
+  return {.fluid = &fluid,
+          .sceneTarget = &*current.target,
+          .dt = dt,
+          .envelope = analysis.envelope,
+          .key = canvas::blended_key(current.key, scenes[at.next].key, at.rem),
+          .fade = fade,
+          .kick = kick.value * motion,
+          .motion = motion,
+          .onset = analysis.onset,
+          .light = lit.position,
+          .shafts = lit.shafts,
+          .clock = clock,
+          .boundary = canvas::boundary(at.pos, at.base, at.length),
+          .capture = capture,
+          .next = next};
 }
 
 void Canvas::render_frames(double fraction, double seconds, const PointerScript& script, WGPUTextureView view) {

@@ -53,15 +53,14 @@ TEST(FinalUniforms, PushOrderAndDefaults) {
 TEST(FinalUniforms, NextKeyIsTheShownScenes) {
   const gpu::RenderTarget shown;
   struct Case {
-    const gpu::RenderTarget* next;
+    std::optional<NextSceneView> next;
     float want;
-  } cases[] = {{nullptr, 0.105f}, {&shown, 0.7f}};
+  } cases[] = {{std::nullopt, 0.105f}, {NextSceneView{.target = &shown, .key = 10.0}, 0.7f}};
   for (const Case& c : cases) {
     CompositeInput in;
     in.key = 1.5;
-    in.nextKey = 10.0;
-    in.nextTarget = c.next;
-    EXPECT_FLOAT_EQ(scalar(final_uniforms(in, {2, 2}, {1, 1}, Settings{}), "uNextKey"), c.want) << (c.next != nullptr);
+    in.next = c.next;
+    EXPECT_FLOAT_EQ(scalar(final_uniforms(in, {2, 2}, {1, 1}, Settings{}), "uNextKey"), c.want) << c.next.has_value();
   }
 }
 
