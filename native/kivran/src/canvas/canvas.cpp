@@ -43,18 +43,111 @@ PrepareContext Canvas::prepare_context(size_t i) const {
   return c;
 }
 
-void Canvas::prepare_fully(size_t i) {
-  const PrepareContext context = prepare_context(i);
-  while (!scenes[i].load_step(context)) {
-  }
-}
-
 void Canvas::update_camera() { ::update_camera(camera, basis, journey, motion, clock); }
 
 void Canvas::view_uniforms(double zOffset) {
   FluidView f{fluid.texel[0], fluid.texel[1], fluid.idle};
   camera_uniforms(viewSet, wake, camera, basis, f, zOffset);
 }
+
+namespace {
+// Where the journey stands in a frame: the current scene, the next one, the current scene's
+// length L, the position, the segment base and the distance left to the portal.
+struct JourneyStop {
+  size_t cur = 0, next = 0;
+  double length = 0.0, pos = 0.0, base = 0.0, rem = 0.0;
+};
+
+// Scene i's remaining preparation steps, all at once.
+void prepare_fully(Canvas& c, size_t i) {
+  const PrepareContext context = c.prepare_context(i);
+  while (!c.scenes[i].load_step(context)) {
+  }
+}
+
+// Prepares the current scene fully and the next one a step at a time, releases the far ones and
+// gives render targets to the current scene and, while its portal is present and it is ready, the
+// next one; returns whether the next scene shows.
+bool keep_resident(Canvas& c, const JourneyStop& at, double presence) {
+  std::vector<Scene>& scenes = c.scenes;
+  const bool wantNext = canvas::want_next(at.pos, at.base, at.length);
+  for (size_t i = 0; i < scenes.size(); i++) {
+    const canvas::Residency r = canvas::residency(i, at.cur, scenes.size(), wantNext);
+    if (r == canvas::Residency::Complete)
+      prepare_fully(c, i);
+    else if (r == canvas::Residency::Step)
+      scenes[i].load_step(c.prepare_context(i));
+    else if (r == canvas::Residency::Release)
+      scenes[i].release_gpu();
+  }
+  // Only the current and the visible next scene hold targets; the prepared layers stay.
+  const bool nextShows = presence > 0.0 && scenes[at.next].ready;
+  for (size_t j = 0; j < scenes.size(); j++) {
+    if (j == at.cur || (j == at.next && nextShows))
+      scenes[j].ensure_target(c.internalSize[0], c.internalSize[1]);
+    else
+      scenes[j].target.reset();
+  }
+  return nextShows;
+}
+
+// The next scene as the current scene's portal shows it, or none while it does not show.
+std::optional<NextSceneView> next_view(const Canvas& c, const JourneyStop& at, bool shows) {
+  if (!shows) return std::nullopt;
+  const Scene& current = c.scenes[at.cur];
+  const Scene& next = c.scenes[at.next];
+  NextSceneView v{.target = &*next.target, .key = next.key};
+  // Clipped to the opening as the portal's last update left it.
+  if (current.portal) {
+    const PortalShape& shape = portal_shape(current.portal->kind);
+    const double hw = current.portal->open * shape.slope + shape.base;
+    v.clip = canvas::portal_clip(c.basis, current.portal->anchor, hw, shape.height);
+  }
+  return v;
+}
+
+// Updates `scene` for this frame as `view`, from the journey's eye, sees it.
+void update_scene(Canvas& c, const SceneFrame& frame, Scene& scene, SceneView view) {
+  c.view_uniforms(scene.zOffset);
+  view.eye = c.journey.eye;
+  scene.update(frame, view, c.viewSet, c.shared);
+}
+
+// What the final grade receives: light and shafts, key, boundary and the next scene's view.
+CompositeInput composite_input(const Canvas& c, const JourneyStop& at, const canvas::PortalState& portal,
+                               const std::optional<NextSceneView>& next, double dt) {
+  const Scene& current = c.scenes[at.cur];
+  canvas::LightInput light{.hasPortal = current.portal.has_value(),
+                           .presence = portal.presence,
+                           .open = portal.open,
+                           .length = at.length,
+                           .pos = at.pos,
+                           .base = at.base,
+                           .fade = c.fade,
+                           .shaftStrength = settings::current().shaft_strength,
+                           .sceneShafts = current.shafts};
+  if (current.sun) {
+    light.sunPosition = current.sun->position - Vec3{0.0, 0.0, current.zOffset};
+    light.sunStrength = current.sun->strength;
+  }
+  const canvas::Light lit = canvas::light_and_shafts(c.basis, light);
+  return {.fluid = &c.fluid,
+          .sceneTarget = &*current.target,
+          .dt = dt,
+          .envelope = c.analysis.envelope,
+          .key = canvas::blended_key(current.key, c.scenes[at.next].key, at.rem),
+          .fade = c.fade,
+          .kick = c.kick.value * c.motion,
+          .motion = c.motion,
+          .onset = c.analysis.onset,
+          .light = lit.position,
+          .shafts = lit.shafts,
+          .clock = c.clock,
+          .boundary = canvas::boundary(at.pos, at.base, at.length),
+          .capture = c.capture,
+          .next = next};
+}
+}  // namespace
 
 Canvas Canvas::create(WGPUTextureFormat format, bool capture, double motion, uint32_t width, uint32_t height) {
   SharedPipelines shared = SharedPipelines::create();
@@ -91,9 +184,9 @@ Canvas Canvas::create(WGPUTextureFormat format, bool capture, double motion, uin
   c.scenes[1].zOffset = c.scenes[0].path.length;
   for (size_t i = 0; i < 2; i++) {
     Scene& scene = c.scenes[i];
-    c.prepare_fully(i);
+    prepare_fully(c, i);
     scene.ensure_target(c.internalSize[0], c.internalSize[1]);
-    c.update_scene({&c.analysis, &c.kick, 0.0, c.motion}, scene, {.open = 1.0, .presence = 1.0});
+    update_scene(c, {&c.analysis, &c.kick, 0.0, c.motion}, scene, {.open = 1.0, .presence = 1.0});
     scene.render_once(c.camera, c.shared);
   }
   c.scenes[1].target.reset();
@@ -133,9 +226,15 @@ void Canvas::render(double dt, double target, WGPUTextureView view, bool snap) {
   update_camera();
   wake.update(dt, basis, motion);
 
-  const JourneyStop at = journey_stop();
+  const size_t cur = journey.segment;
+  const JourneyStop at{.cur = cur,
+                       .next = (cur + 1) % scenes.size(),
+                       .length = scenes[cur].path.length,
+                       .pos = journey.position,
+                       .base = journey.segmentBase,
+                       .rem = journey.segmentBase + scenes[cur].path.length - journey.position};
   const canvas::PortalState portal = canvas::portal_state(at.rem);
-  const std::optional<NextSceneView> shown = next_view(at, keep_resident(at, portal.presence));
+  const std::optional<NextSceneView> shown = next_view(*this, at, keep_resident(*this, at, portal.presence));
 
   // Entering a scene forward sets its burst.
   Scene& current = scenes[at.cur];
@@ -149,10 +248,10 @@ void Canvas::render(double dt, double target, WGPUTextureView view, bool snap) {
   const SceneFrame frame{&analysis, &kick, dt, motion};
   gpu::CommandEncoder encoder = gpu::create_encoder();
   if (shown) {
-    update_scene(frame, next, {.clip = shown->clip});
+    update_scene(*this, frame, next, {.clip = shown->clip});
     next.render(encoder.get(), camera, shared);
   }
-  update_scene(frame, current,
+  update_scene(*this, frame, current,
                {.open = portal.open, .presence = portal.presence, .nextTarget = shown ? shown->target : nullptr});
   current.render(encoder.get(), camera, shared);
 
@@ -162,7 +261,7 @@ void Canvas::render(double dt, double target, WGPUTextureView view, bool snap) {
     pointer = std::array<double, 2>{(wake.rawX + 1.0) / 2.0, (1.0 - wake.rawY) / 2.0};
   fluid.step(encoder.get(), dt, pointer);
 
-  if (view && current.target) composite.render(encoder.get(), view, windowSize, composite_input(at, portal, shown, dt));
+  if (view && current.target) composite.render(encoder.get(), view, windowSize, composite_input(*this, at, portal, shown, dt));
   gpu::submit(encoder);
 
   // A change of scene restarts the adaptive scale's timers and moves the poem on.
@@ -170,97 +269,6 @@ void Canvas::render(double dt, double target, WGPUTextureView view, bool snap) {
     quality.reset();
     sceneChanges += 1;
   }
-}
-
-JourneyStop Canvas::journey_stop() const {
-  JourneyStop at{.cur = journey.segment,
-                 .next = (journey.segment + 1) % scenes.size(),
-                 .length = scenes[journey.segment].path.length,
-                 .pos = journey.position,
-                 .base = journey.segmentBase};
-  at.rem = at.base + at.length - at.pos;
-  return at;
-}
-
-bool Canvas::keep_resident(const JourneyStop& at, double presence) {
-  const bool wantNext = canvas::want_next(at.pos, at.base, at.length);
-  for (size_t i = 0; i < scenes.size(); i++) {
-    switch (canvas::residency(i, at.cur, scenes.size(), wantNext)) {
-      case canvas::Residency::Complete:
-        prepare_fully(i);
-        break;
-      case canvas::Residency::Step:
-        scenes[i].load_step(prepare_context(i));
-        break;
-      case canvas::Residency::Keep:
-        break;
-      case canvas::Residency::Release:
-        scenes[i].release_gpu();
-        break;
-    }
-  }
-  // Only the current and the visible next scene hold targets; the prepared layers stay.
-  const bool nextShows = presence > 0.0 && scenes[at.next].ready;
-  for (size_t j = 0; j < scenes.size(); j++) {
-    if (j == at.cur || (j == at.next && nextShows))
-      scenes[j].ensure_target(internalSize[0], internalSize[1]);
-    else
-      scenes[j].target.reset();
-  }
-  return nextShows;
-}
-
-std::optional<NextSceneView> Canvas::next_view(const JourneyStop& at, bool shows) const {
-  if (!shows) return std::nullopt;
-  const Scene& current = scenes[at.cur];
-  const Scene& next = scenes[at.next];
-  NextSceneView v{.target = &*next.target, .key = next.key};
-  // Clipped to the opening as the portal's last update left it.
-  if (current.portal) {
-    const PortalShape& shape = portal_shape(current.portal->kind);
-    const double hw = current.portal->open * shape.slope + shape.base;
-    v.clip = canvas::portal_clip(basis, current.portal->anchor, hw, shape.height);
-  }
-  return v;
-}
-
-void Canvas::update_scene(const SceneFrame& frame, Scene& scene, SceneView view) {
-  view_uniforms(scene.zOffset);
-  view.eye = journey.eye;
-  scene.update(frame, view, viewSet, shared);
-}
-
-CompositeInput Canvas::composite_input(const JourneyStop& at, const canvas::PortalState& portal,
-                                       const std::optional<NextSceneView>& next, double dt) const {
-  const Scene& current = scenes[at.cur];
-  const canvas::Light lit = canvas::light_and_shafts(
-      basis, {.sunPosition = current.sun ? std::optional(current.sun->position - Vec3{0.0, 0.0, current.zOffset})
-                                         : std::nullopt,
-              .sunStrength = current.sun ? current.sun->strength : 0.0,
-              .hasPortal = current.portal.has_value(),
-              .presence = portal.presence,
-              .open = portal.open,
-              .length = at.length,
-              .pos = at.pos,
-              .base = at.base,
-              .fade = fade,
-              .shaftStrength = settings::current().shaft_strength,
-              .sceneShafts = current.shafts});
-  return {.fluid = &fluid,
-          .sceneTarget = &*current.target,
-          .dt = dt,
-          .envelope = analysis.envelope,
-          .key = canvas::blended_key(current.key, scenes[at.next].key, at.rem),
-          .fade = fade,
-          .kick = kick.value * motion,
-          .motion = motion,
-          .onset = analysis.onset,
-          .light = lit.position,
-          .shafts = lit.shafts,
-          .clock = clock,
-          .boundary = canvas::boundary(at.pos, at.base, at.length),
-          .capture = capture,
-          .next = next};
 }
 
 void Canvas::render_frames(double fraction, double seconds, const PointerScript& script, WGPUTextureView view) {

@@ -10,7 +10,6 @@
 
 #include "audio/analysis.h"
 #include "canvas/camera.h"
-#include "canvas/canvas_plan.h"
 #include "canvas/canvas_types.h"
 #include "canvas/composite.h"
 #include "canvas/fluid.h"
@@ -28,13 +27,6 @@ struct SpectrumTexture {
 
 // "audio-spectrum": 256 x 1 r8unorm, copy destination and sampled.
 SpectrumTexture create_spectrum_texture();
-
-// Where the journey stands in a frame: the current scene, the next one, the current scene's
-// length L, the position, the segment base and the distance left to the portal.
-struct JourneyStop {
-  size_t cur = 0, next = 0;
-  double length = 0.0, pos = 0.0, base = 0.0, rem = 0.0;
-};
 
 struct Canvas {
   Analysis analysis;
@@ -74,21 +66,5 @@ struct Canvas {
   void update_camera();
   // The context of a preparation step of scene i (its next scene's tint and palette).
   PrepareContext prepare_context(size_t i) const;
-  // Scene i's remaining preparation steps, all at once.
-  void prepare_fully(size_t i);
   void view_uniforms(double zOffset);
-
-  // The steps of a frame.
-  JourneyStop journey_stop() const;
-  // Prepares the current scene fully and the next one a step at a time, releases the far ones and
-  // gives render targets to the current scene and, while its portal is present and it is ready,
-  // the next one; returns whether the next scene shows.
-  bool keep_resident(const JourneyStop& at, double presence);
-  // The next scene as the current scene's portal shows it, or none while it does not show.
-  std::optional<NextSceneView> next_view(const JourneyStop& at, bool shows) const;
-  // Updates `scene` for this frame as `view`, from the journey's eye, sees it.
-  void update_scene(const SceneFrame& frame, Scene& scene, SceneView view);
-  // What the final grade receives: light, shafts, key, boundary and the next scene's view.
-  CompositeInput composite_input(const JourneyStop& at, const canvas::PortalState& portal,
-                                 const std::optional<NextSceneView>& next, double dt) const;
 };
