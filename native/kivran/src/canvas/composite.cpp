@@ -79,19 +79,12 @@ void Composite::resize(uint32_t width, uint32_t height) {
   bloomUp = std::move(up);
 }
 
-gpu::UniformSet final_uniforms(const CompositeInput& in, std::array<uint32_t, 2> window,
-                               std::array<double, 2> fluidTexel, const Settings& s) {
-  gpu::UniformSet set;
-  fill_final_uniforms(set, in, window, fluidTexel, s);
-  return set;
-}
-
-void fill_final_uniforms(gpu::UniformSet& set, const CompositeInput& in, std::array<uint32_t, 2> window,
-                         std::array<double, 2> fluidTexel, const Settings& s) {
+gpu::UniformSet& final_uniforms(gpu::UniformSet& set, const CompositeInput& in, std::array<uint32_t, 2> window,
+                                std::array<double, 2> fluidTexel, const Settings& s) {
   const double U = s.fluid_enabled && s.fluid_dye ? 1.0 : 0.0;
   const double env = in.envelope, b = in.boundary, motion = in.motion;
   const auto light = light_direction(s.light_angle);
-  set.clear()
+  return set.clear()
       .vec2("resolution", window[0], window[1])
       .scalar("uAberration", s.aberration * motion)
       .scalar("uBloom", s.bloom_strength * (1.0 + 0.5 * in.kick))
@@ -160,6 +153,5 @@ void Composite::render(WGPUCommandEncoder encoder, WGPUTextureView view, std::ar
                     gpu::Binding::of("tNextExposure", nextExposed->view.get()),
                     gpu::Binding::of("tScene", scene.view.get()),
                     gpu::Binding::of("tVelocity", fluid.velocity().view.get())});
-  fill_final_uniforms(passUniforms, input, window, fluid.texel, s);
-  finalPass.render(encoder, view, passUniforms, true);
+  finalPass.render(encoder, view, final_uniforms(passUniforms, input, window, fluid.texel, s), true);
 }

@@ -51,9 +51,7 @@ struct Composite {
               const CompositeInput& input, const Settings& s = settings::current());
 };
 
-// The final grade's uniforms in their push order. `fluidTexel` is the fluid grid's texel size.
-gpu::UniformSet final_uniforms(const CompositeInput& input, std::array<uint32_t, 2> window,
-                               std::array<double, 2> fluidTexel, const Settings& settings);
-// The same into `set`, emptied first.
-void fill_final_uniforms(gpu::UniformSet& set, const CompositeInput& input, std::array<uint32_t, 2> window,
-                         std::array<double, 2> fluidTexel, const Settings& settings);
+// The final grade's uniforms in their push order, into `set` emptied first; returns `set`.
+// `fluidTexel` is the fluid grid's texel size.
+gpu::UniformSet& final_uniforms(gpu::UniformSet& set, const CompositeInput& input, std::array<uint32_t, 2> window,
+                                std::array<double, 2> fluidTexel, const Settings& settings);
