@@ -36,8 +36,8 @@ struct Composite {
   Metering exposure;                 // "exposure": the current scene's whole image
   Metering nextExposure;             // "next-exposure": the next scene where its portal shows it
   gpu::Pass finalPass;               // "final"
-  std::vector<gpu::RenderTarget> bloomChain;         // "bloom-{i}"
-  gpu::Sampler sampler;                              // "composite"
+  std::vector<gpu::RenderTarget> bloomChain;  // "bloom-{i}"
+  gpu::Sampler sampler;                       // "composite"
   gpu::SharedProgram bloomDownShader;
   gpu::SharedProgram bloomUpShader;
   uint64_t frame = 0;  // frames rendered; its parity picks the exposure target to write
