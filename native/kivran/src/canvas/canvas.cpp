@@ -50,6 +50,105 @@ void Canvas::view_uniforms(double zOffset) {
   camera_uniforms(viewSet, wake, camera, basis, f, zOffset);
 }
 
+namespace {
+// Where the journey stands in a frame: the current scene, the next one, the current scene's
+// length L, the position, the segment base and the distance left to the portal.
+struct JourneyStop {
+  size_t cur = 0, next = 0;
+  double length = 0.0, pos = 0.0, base = 0.0, rem = 0.0;
+};
+
+// Scene i's remaining preparation steps, all at once.
+void prepare_fully(Canvas& c, size_t i) {
+  const PrepareContext context = c.prepare_context(i);
+  while (!c.scenes[i].load_step(context)) {
+  }
+}
+
+// Prepares the current scene fully and the next one a step at a time, releases the far ones and
+// gives render targets to the current scene and, while its portal is present and it is ready, the
+// next one; returns whether the next scene shows.
+bool keep_resident(Canvas& c, const JourneyStop& at, double presence) {
+  std::vector<Scene>& scenes = c.scenes;
+  const bool wantNext = canvas::want_next(at.pos, at.base, at.length);
+  for (size_t i = 0; i < scenes.size(); i++) {
+    const canvas::Residency r = canvas::residency(i, at.cur, scenes.size(), wantNext);
+    if (r == canvas::Residency::Complete)
+      prepare_fully(c, i);
+    else if (r == canvas::Residency::Step)
+      scenes[i].load_step(c.prepare_context(i));
+    else if (r == canvas::Residency::Release)
+      scenes[i].release_gpu();
+  }
+  // Only the current and the visible next scene hold targets; the prepared layers stay.
+  const bool nextShows = presence > 0.0 && scenes[at.next].ready;
+  for (size_t j = 0; j < scenes.size(); j++) {
+    if (j == at.cur || (j == at.next && nextShows))
+      scenes[j].ensure_target(c.internalSize[0], c.internalSize[1]);
+    else
+      scenes[j].target.reset();
+  }
+  return nextShows;
+}
+
+// The next scene as the current scene's portal shows it, or none while it does not show.
+std::optional<NextSceneView> next_view(const Canvas& c, const JourneyStop& at, bool shows) {
+  if (!shows) return std::nullopt;
+  const Scene& current = c.scenes[at.cur];
+  const Scene& next = c.scenes[at.next];
+  NextSceneView v{.target = &*next.target, .key = next.key};
+  // Clipped to the opening as the portal's last update left it.
+  if (current.portal) {
+    const PortalShape& shape = portal_shape(current.portal->kind);
+    const double hw = current.portal->open * shape.slope + shape.base;
+    v.clip = canvas::portal_clip(c.basis, current.portal->anchor, hw, shape.height);
+  }
+  return v;
+}
+
+// Updates `scene` for this frame as `view`, from the journey's eye, sees it.
+void update_scene(Canvas& c, const SceneFrame& frame, Scene& scene, SceneView view) {
+  c.view_uniforms(scene.zOffset);
+  view.eye = c.journey.eye;
+  scene.update(frame, view, c.viewSet, c.shared);
+}
+
+// What the final grade receives: light and shafts, key, boundary and the next scene's view.
+CompositeInput composite_input(const Canvas& c, const JourneyStop& at, const canvas::PortalState& portal,
+                               const std::optional<NextSceneView>& next, double dt) {
+  const Scene& current = c.scenes[at.cur];
+  canvas::LightInput light{.hasPortal = current.portal.has_value(),
+                           .presence = portal.presence,
+                           .open = portal.open,
+                           .length = at.length,
+                           .pos = at.pos,
+                           .base = at.base,
+                           .fade = c.fade,
+                           .shaftStrength = settings::current().shaft_strength,
+                           .sceneShafts = current.shafts};
+  if (current.sun) {
+    light.sunPosition = current.sun->position - Vec3{0.0, 0.0, current.zOffset};
+    light.sunStrength = current.sun->strength;
+  }
+  const canvas::Light lit = canvas::light_and_shafts(c.basis, light);
+  return {.fluid = &c.fluid,
+          .sceneTarget = &*current.target,
+          .dt = dt,
+          .envelope = c.analysis.envelope,
+          .key = canvas::blended_key(current.key, c.scenes[at.next].key, at.rem),
+          .fade = c.fade,
+          .kick = c.kick.value * c.motion,
+          .motion = c.motion,
+          .onset = c.analysis.onset,
+          .light = lit.position,
+          .shafts = lit.shafts,
+          .clock = c.clock,
+          .boundary = canvas::boundary(at.pos, at.base, at.length),
+          .capture = c.capture,
+          .next = next};
+}
+}  // namespace
+
 Canvas Canvas::create(WGPUTextureFormat format, bool capture, double motion, uint32_t width, uint32_t height) {
   SharedPipelines shared = SharedPipelines::create();
   std::vector<Scene> scenes;
@@ -85,17 +184,9 @@ Canvas Canvas::create(WGPUTextureFormat format, bool capture, double motion, uin
   c.scenes[1].zOffset = c.scenes[0].path.length;
   for (size_t i = 0; i < 2; i++) {
     Scene& scene = c.scenes[i];
-    PrepareContext context = c.prepare_context(i);
-    while (!scene.load_step(context)) {
-    }
-    c.view_uniforms(scene.zOffset);
-    SceneFrame frame{&c.analysis, &c.kick, 0.0, c.motion};
-    SceneView view;
-    view.open = 1.0;
-    view.presence = 1.0;
-    view.eye = c.journey.eye;
+    prepare_fully(c, i);
     scene.ensure_target(c.internalSize[0], c.internalSize[1]);
-    scene.update(frame, view, c.viewSet, c.shared);
+    update_scene(c, {&c.analysis, &c.kick, 0.0, c.motion}, scene, {.open = 1.0, .presence = 1.0});
     scene.render_once(c.camera, c.shared);
   }
   c.scenes[1].target.reset();
@@ -119,157 +210,61 @@ void Canvas::tick_quality(double dt) {
 }
 
 void Canvas::render(double dt, double target, WGPUTextureView view, bool snap) {
-  const Settings settings = settings::current();
-  const size_t n = scenes.size();
-  // 1. The scene index and segment base before this frame.
+  // The scene index and segment base before this frame.
   const size_t before = journey.segment;
   const double baseBefore = journey.segmentBase;
   clock += dt;
+  fade = snap ? fadeTarget : fade + (fadeTarget - fade) * (1.0 - std::exp(-1.2 * dt));
 
-  // 2. Fade.
-  if (snap)
-    fade = fadeTarget;
-  else
-    fade += (fadeTarget - fade) * (1.0 - std::exp(-1.2 * dt));
-
-  // 3-5. The analysis of the silent frame, the kick follower and the spectrum bytes.
+  // The analysis of the silent frame, the kick follower and the spectrum bytes.
   analysis.update(silent_spectrum(), silent_waveform(), dt);
   kick.follow(dt, analysis.kick_count);
   gpu::write_texture(spectrum.texture.get(), analysis.spectrum_bytes.data(), analysis.spectrum_bytes.size(), 256, 256,
                      1);
 
-  // 6. Journey, camera and wake.
   journey.update(target, dt, wake.positionX * motion, wake.positionY * motion, snap);
   update_camera();
   wake.update(dt, basis, motion);
 
   const size_t cur = journey.segment;
-  const size_t next = (cur + 1) % n;
-  const double L = scenes[cur].path.length;
-  const double pos = journey.position;
-  const double base = journey.segmentBase;
-  const double rem = base + L - pos;
+  const JourneyStop at{.cur = cur,
+                       .next = (cur + 1) % scenes.size(),
+                       .length = scenes[cur].path.length,
+                       .pos = journey.position,
+                       .base = journey.segmentBase,
+                       .rem = journey.segmentBase + scenes[cur].path.length - journey.position};
+  const canvas::PortalState portal = canvas::portal_state(at.rem);
+  const std::optional<NextSceneView> shown = next_view(*this, at, keep_resident(*this, at, portal.presence));
 
-  // 7. Preparation and release.
-  const bool wantNext = canvas::want_next(pos, base, L);
-  for (size_t i = 0; i < n; i++) {
-    switch (canvas::residency(i, cur, n, wantNext)) {
-      case canvas::Residency::Complete: {
-        PrepareContext context = prepare_context(i);
-        while (!scenes[i].load_step(context)) {
-        }
-        break;
-      }
-      case canvas::Residency::Step:
-        scenes[i].load_step(prepare_context(i));
-        break;
-      case canvas::Residency::Keep:
-        break;
-      case canvas::Residency::Release:
-        scenes[i].release_gpu();
-        break;
-    }
-  }
-
-  // 8. Entering a scene forward sets its burst.
-  Scene& current = scenes[cur];
-  Scene& following = scenes[next];
+  // Entering a scene forward sets its burst.
+  Scene& current = scenes[at.cur];
+  Scene& next = scenes[at.next];
   if (journey.segmentBase > baseBefore) current.burst = 1.0;
   current.zOffset = 0.0;
-  following.zOffset = L;
+  next.zOffset = at.length;
 
-  // 9. Portal state.
-  const canvas::PortalState portal = canvas::portal_state(rem);
-  const bool nextVisible = portal.presence > 0.0 && following.ready;
-
-  // 10. Only the current and the visible next scene hold targets.
-  for (size_t j = 0; j < n; j++) {
-    if (j == cur || (j == next && nextVisible))
-      scenes[j].ensure_target(internalSize[0], internalSize[1]);
-    else
-      scenes[j].target.reset();
-  }
-
-  // 11. One encoder for the whole frame.
-  SceneFrame frame{&analysis, &kick, dt, motion};
+  // One encoder for the whole frame: the next scene first, so that the current scene's portal
+  // samples it, then the fluid and the composite.
+  const SceneFrame frame{&analysis, &kick, dt, motion};
   gpu::CommandEncoder encoder = gpu::create_encoder();
-
-  // 12. The next scene, clipped to the portal's opening, before the current one samples it.
-  std::optional<std::array<double, 4>> nextClip;
-  if (nextVisible) {
-    view_uniforms(following.zOffset);
-    SceneView v;
-    if (current.portal) {
-      const PortalShape& shape = portal_shape(current.portal->kind);
-      double hw = current.portal->open * shape.slope + shape.base;
-      v.clip = canvas::portal_clip(basis, current.portal->anchor, hw, shape.height);
-    }
-    nextClip = v.clip;
-    v.eye = journey.eye;
-    following.update(frame, v, viewSet, shared);
-    following.render(encoder.get(), camera, shared);
+  if (shown) {
+    update_scene(*this, frame, next, {.clip = shown->clip});
+    next.render(encoder.get(), camera, shared);
   }
-
-  // 13. The current scene.
-  view_uniforms(0.0);
-  SceneView v;
-  v.open = portal.open;
-  v.presence = portal.presence;
-  v.eye = journey.eye;
-  v.nextTarget = nextVisible && following.target ? &*following.target : nullptr;
-  current.update(frame, v, viewSet, shared);
+  update_scene(*this, frame, current,
+               {.open = portal.open, .presence = portal.presence, .nextTarget = shown ? shown->target : nullptr});
   current.render(encoder.get(), camera, shared);
 
-  // 14. Fluid, stirred by the pointer while it is over the window.
+  // The fluid is stirred by the pointer while it is over the window.
   std::optional<std::array<double, 2>> pointer;
-  if (wake.inside > 0.0 && settings.fluid_enabled) pointer = std::array<double, 2>{(wake.rawX + 1.0) / 2.0, (1.0 - wake.rawY) / 2.0};
+  if (wake.inside > 0.0 && settings::current().fluid_enabled)
+    pointer = std::array<double, 2>{(wake.rawX + 1.0) / 2.0, (1.0 - wake.rawY) / 2.0};
   fluid.step(encoder.get(), dt, pointer);
 
-  // 15. Composite into the view.
-  if (view && current.target) {
-    canvas::LightInput light;
-    if (current.sun) {
-      light.sunPosition = current.sun->position - Vec3{0.0, 0.0, current.zOffset};
-      light.sunStrength = current.sun->strength;
-    }
-    light.hasPortal = current.portal.has_value();
-    light.presence = portal.presence;
-    light.open = portal.open;
-    light.length = L;
-    light.pos = pos;
-    light.base = base;
-    light.fade = fade;
-    light.shaftStrength = settings.shaft_strength;
-    light.sceneShafts = current.shafts;
-    canvas::Light lit = canvas::light_and_shafts(basis, light);
-
-    CompositeInput input;
-    input.fluid = &fluid;
-    input.sceneTarget = &*current.target;
-    input.dt = dt;
-    input.envelope = analysis.envelope;
-    input.key = canvas::blended_key(current.key, following.key, rem);
-    input.fade = fade;
-    input.kick = kick.value * motion;
-    input.motion = motion;
-    input.onset = analysis.onset;
-    input.light = lit.position;
-    input.shafts = lit.shafts;
-    input.clock = clock;
-    input.boundary = canvas::boundary(pos, base, L);
-    input.capture = capture;
-    if (v.nextTarget) {
-      input.nextTarget = v.nextTarget;
-      input.nextKey = following.key;
-      if (nextClip) input.nextRect = clip_texture_rect(*nextClip);
-    }
-    composite.render(encoder.get(), view, windowSize, input);
-  }
-
-  // 16. Submit.
+  if (view && current.target) composite.render(encoder.get(), view, windowSize, composite_input(*this, at, portal, shown, dt));
   gpu::submit(encoder);
 
-  // 17. A change of scene restarts the adaptive scale's timers and moves the poem on.
+  // A change of scene restarts the adaptive scale's timers and moves the poem on.
   if (journey.segment != before) {
     quality.reset();
     sceneChanges += 1;

@@ -32,6 +32,15 @@ struct SceneView {
   const gpu::RenderTarget* nextTarget = nullptr;
 };
 
+// The next scene while the current scene's portal shows it: its image, its exposure key and the
+// part of the screen the portal shows it in (minimum x, minimum y, maximum x, maximum y in
+// normalised device coordinates; none when all of it may show).
+struct NextSceneView {
+  const gpu::RenderTarget* target = nullptr;
+  double key = 1.0;
+  std::optional<std::array<double, 4>> clip;
+};
+
 // What the composite receives each frame.
 struct CompositeInput {
   const Fluid* fluid = nullptr;
@@ -48,11 +57,7 @@ struct CompositeInput {
   double clock = 0.0;
   double boundary = 0.0;
   bool capture = false;
-  // The next scene's image while the current scene's portal shows it (else none), its key and
-  // the part of it the portal shows (texture coordinates: min u, min v, max u, max v).
-  const gpu::RenderTarget* nextTarget = nullptr;
-  double nextKey = 1.0;
-  std::array<double, 4> nextRect{0.0, 0.0, 1.0, 1.0};
+  std::optional<NextSceneView> next;  // none while no portal shows the next scene
 };
 
 enum class PointerMode { None, Sweep, SweepClick };

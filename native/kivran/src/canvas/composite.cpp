@@ -15,16 +15,35 @@ constexpr WGPUTextureFormat HDR = WGPUTextureFormat_RGBA16Float;
 std::array<double, 2> texel_of(const gpu::RenderTarget& t) { return {1.0 / t.width, 1.0 / t.height}; }
 }  // namespace
 
+Metering Metering::create(const gpu::SharedProgram& program, const std::string& label) {
+  Metering m;
+  m.pass = gpu::Pass::create(program, label);
+  for (int i = 0; i < 2; ++i) m.targets[i] = gpu::RenderTarget::create(1, 1, HDR, label + "-" + std::to_string(i));
+  return m;
+}
+
+const gpu::RenderTarget& Metering::meter(WGPUCommandEncoder encoder, ExposureTurn turn, WGPUSampler sampler,
+                                         const gpu::RenderTarget& image,
+                                         const std::optional<std::array<double, 4>>& clip, const CompositeInput& input,
+                                         gpu::UniformSet& uniforms) {
+  const auto rect = clip_texture_rect(clip);
+  pass.rebind({gpu::Binding::of("sceneSampler", sampler), gpu::Binding::of("tPrevious", targets[turn.read].view.get()),
+               gpu::Binding::of("tScene", image.view.get())});
+  pass.render(encoder, targets[turn.write].view.get(),
+              uniforms.clear()
+                  .scalar("uAdaptation", exposure_adaptation(input.dt, !running, input.capture))
+                  .vec4("uRect", rect[0], rect[1], rect[2], rect[3]),
+              true);
+  running = true;
+  return targets[turn.write];
+}
+
 Composite Composite::create(WGPUTextureFormat format) {
   Composite c;
   const gpu::SharedProgram exposure = gpu::load_pipeline("post/exposure.wgsl", HDR, gpu::Blend::None);
   const gpu::SharedProgram grade = gpu::load_pipeline("post/final.wgsl", format, gpu::Blend::None);
-  c.exposurePass = gpu::Pass::create(exposure, "exposure");
-  c.nextExposurePass = gpu::Pass::create(exposure, "next-exposure");
-  for (int i = 0; i < 2; ++i) {
-    c.exposureTargets[i] = gpu::RenderTarget::create(1, 1, HDR, "exposure-" + std::to_string(i));
-    c.nextExposureTargets[i] = gpu::RenderTarget::create(1, 1, HDR, "next-exposure-" + std::to_string(i));
-  }
+  c.exposure = Metering::create(exposure, "exposure");
+  c.nextExposure = Metering::create(exposure, "next-exposure");
   c.finalPass = gpu::Pass::create(grade, "final");
   c.sampler = gpu::create_sampler("composite");
   c.bloomDownShader = gpu::load_pipeline("post/bloom-down.wgsl", HDR, gpu::Blend::None);
@@ -60,19 +79,12 @@ void Composite::resize(uint32_t width, uint32_t height) {
   bloomUp = std::move(up);
 }
 
-gpu::UniformSet final_uniforms(const CompositeInput& in, std::array<uint32_t, 2> window,
-                               std::array<double, 2> fluidTexel, const Settings& s) {
-  gpu::UniformSet set;
-  fill_final_uniforms(set, in, window, fluidTexel, s);
-  return set;
-}
-
-void fill_final_uniforms(gpu::UniformSet& set, const CompositeInput& in, std::array<uint32_t, 2> window,
-                         std::array<double, 2> fluidTexel, const Settings& s) {
+gpu::UniformSet& final_uniforms(gpu::UniformSet& set, const CompositeInput& in, std::array<uint32_t, 2> window,
+                                std::array<double, 2> fluidTexel, const Settings& s) {
   const double U = s.fluid_enabled && s.fluid_dye ? 1.0 : 0.0;
   const double env = in.envelope, b = in.boundary, motion = in.motion;
   const auto light = light_direction(s.light_angle);
-  set.clear()
+  return set.clear()
       .vec2("resolution", window[0], window[1])
       .scalar("uAberration", s.aberration * motion)
       .scalar("uBloom", s.bloom_strength * (1.0 + 0.5 * in.kick))
@@ -96,43 +108,26 @@ void fill_final_uniforms(gpu::UniformSet& set, const CompositeInput& in, std::ar
       .scalar("uTime", in.clock)
       .scalar("uVignette", s.vignette)
       .scalar("uWarp", motion * b)
-      .scalar("uNextKey", s.key_scale * (in.nextTarget ? in.nextKey : in.key));
-}
-
-void Composite::render(WGPUCommandEncoder encoder, WGPUTextureView view, std::array<uint32_t, 2> window,
-                       const CompositeInput& input) {
-  render(encoder, view, window, input, settings::current());
+      .scalar("uNextKey", s.key_scale * (in.next ? in.next->key : in.key));
 }
 
 void Composite::render(WGPUCommandEncoder encoder, WGPUTextureView view, std::array<uint32_t, 2> window,
                        const CompositeInput& input, const Settings& s) {
-  const bool first = frame == 0;
   const ExposureTurn turn = exposure_turn(frame);
   frame += 1;
   const gpu::RenderTarget& scene = *input.sceneTarget;
   const Fluid& fluid = *input.fluid;
 
-  // Meters `image` within `rect` into targets[turn.write], eased from targets[turn.read].
-  auto meter = [&](gpu::Pass& pass, const std::array<gpu::RenderTarget, 2>& targets, const gpu::RenderTarget& image,
-                   const std::array<double, 4>& rect, bool fresh) {
-    pass.rebind({gpu::Binding::of("sceneSampler", sampler.get()),
-                 gpu::Binding::of("tPrevious", targets[turn.read].view.get()),
-                 gpu::Binding::of("tScene", image.view.get())});
-    pass.render(encoder, targets[turn.write].view.get(),
-                passUniforms.clear()
-                    .scalar("uAdaptation", exposure_adaptation(input.dt, fresh, input.capture))
-                    .vec4("uRect", rect[0], rect[1], rect[2], rect[3]),
-                true);
-  };
-  meter(exposurePass, exposureTargets, scene, {0.0, 0.0, 1.0, 1.0}, first);
-  // The next scene seen through the portal is exposed by its own metering, begun afresh each
-  // time the portal starts showing it.
-  const gpu::RenderTarget* nextExposure = &exposureTargets[turn.write];
-  if (input.nextTarget) {
-    meter(nextExposurePass, nextExposureTargets, *input.nextTarget, input.nextRect, !nextMetered);
-    nextExposure = &nextExposureTargets[turn.write];
-  }
-  nextMetered = input.nextTarget != nullptr;
+  const gpu::RenderTarget& exposed =
+      exposure.meter(encoder, turn, sampler.get(), scene, std::nullopt, input, passUniforms);
+  // The next scene seen through the portal is exposed by its own meter, begun afresh each time
+  // the portal starts showing it.
+  const gpu::RenderTarget* nextExposed = &exposed;
+  if (input.next)
+    nextExposed = &nextExposure.meter(encoder, turn, sampler.get(), *input.next->target, input.next->clip,
+                                      input, passUniforms);
+  else
+    nextExposure.running = false;
 
   bloomDown[0].rebind({gpu::Binding::of("bloomSampler", sampler.get()), gpu::Binding::of("tSource", scene.view.get())});
   for (size_t i = 0; i < bloomChain.size(); ++i) {
@@ -154,10 +149,9 @@ void Composite::render(WGPUCommandEncoder encoder, WGPUTextureView view, std::ar
                     gpu::Binding::of("tBloom", bloomChain[0].view.get()),
                     gpu::Binding::of("tDisplacement", fluid.displacement().view.get()),
                     gpu::Binding::of("tDye", fluid.dye().view.get()),
-                    gpu::Binding::of("tExposure", exposureTargets[turn.write].view.get()),
-                    gpu::Binding::of("tNextExposure", nextExposure->view.get()),
+                    gpu::Binding::of("tExposure", exposed.view.get()),
+                    gpu::Binding::of("tNextExposure", nextExposed->view.get()),
                     gpu::Binding::of("tScene", scene.view.get()),
                     gpu::Binding::of("tVelocity", fluid.velocity().view.get())});
-  fill_final_uniforms(passUniforms, input, window, fluid.texel, s);
-  finalPass.render(encoder, view, passUniforms, true);
+  finalPass.render(encoder, view, final_uniforms(passUniforms, input, window, fluid.texel, s), true);
 }

@@ -40,9 +40,9 @@ std::array<double, 4> light_direction(double degrees) {
   return {x / n, y / n, z / n, 0.0};
 }
 
-std::array<double, 4> clip_texture_rect(const std::array<double, 4>& clip) {
-  for (double c : clip)
-    if (std::isnan(c)) return {0.0, 0.0, 1.0, 1.0};
+std::array<double, 4> clip_texture_rect(const std::optional<std::array<double, 4>>& clip) {
+  if (!clip || std::ranges::any_of(*clip, [](double c) { return std::isnan(c); })) return {0.0, 0.0, 1.0, 1.0};
+  const auto& [x0, y0, x1, y1] = *clip;
   auto at = [](double t) { return std::clamp(t, 0.0, 1.0); };
-  return {at((clip[0] + 1.0) * 0.5), at((1.0 - clip[3]) * 0.5), at((clip[2] + 1.0) * 0.5), at((1.0 - clip[1]) * 0.5)};
+  return {at((x0 + 1.0) * 0.5), at((1.0 - y1) * 0.5), at((x1 + 1.0) * 0.5), at((1.0 - y0) * 0.5)};
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Sizes of the bloom levels for an internal image of w x h: one to six levels, each half the
@@ -20,8 +21,9 @@ ExposureTurn exposure_turn(uint64_t frame);
 float exposure_adaptation(double dt, bool first, bool capture);
 
 // The texture-coordinate rectangle (min u, min v, max u, max v; v downward) of a clip rectangle
-// in device coordinates (min x, min y, max x, max y), kept within the image.
-std::array<double, 4> clip_texture_rect(const std::array<double, 4>& clip);
+// in device coordinates (min x, min y, max x, max y), kept within the image; the whole image
+// without a clip.
+std::array<double, 4> clip_texture_rect(const std::optional<std::array<double, 4>>& clip);
 
 // Unit direction toward the light for the surface shading, from an angle in degrees.
 std::array<double, 4> light_direction(double degrees);

@@ -217,9 +217,9 @@ gpu::RenderTarget uniform_scene(uint32_t w, uint32_t h, uint16_t bits) {
   return t;
 }
 
-// The log-average the composite's last frame metered (red of the exposure target it wrote).
-float metered_exposure(const Composite& c) {
-  const gpu::RenderTarget& t = c.exposureTargets[exposure_turn(c.frame - 1).write];
+// The log-average a meter wrote in the composite's last frame (red of its target).
+float metered_exposure(const Composite& c, const Metering& meter) {
+  const gpu::RenderTarget& t = meter.targets[exposure_turn(c.frame - 1).write];
   const auto bytes = gpu::read_texture(t.texture.get(), 1, 1);
   EXPECT_TRUE(bytes && bytes->size() >= 2);
   if (!bytes || bytes->size() < 2) return std::nanf("");
@@ -244,9 +244,9 @@ TEST(CompositeGpu, ExposureStaysFinite) {
   } cases[] = {{"infinite scene", true, 0x7c00}, {"NaN scene", true, 0x7e00},
                {"infinite previous exposure", false, 0x7c00}, {"NaN previous exposure", false, 0x7e00}};
   for (const Case& c : cases) {
-    ASSERT_TRUE(std::isfinite(metered_exposure(rig.composite))) << c.what;
+    ASSERT_TRUE(std::isfinite(metered_exposure(rig.composite, rig.composite.exposure))) << c.what;
     const gpu::RenderTarget bad = uniform_scene(c.in_scene ? rig.w : 1, c.in_scene ? rig.h : 1, c.bits);
-    gpu::RenderTarget& previous = rig.composite.exposureTargets[exposure_turn(rig.composite.frame).read];
+    gpu::RenderTarget& previous = rig.composite.exposure.targets[exposure_turn(rig.composite.frame).read];
     gpu::RenderTarget kept;
     if (c.in_scene) {
       rig.input.sceneTarget = &bad;
@@ -255,11 +255,11 @@ TEST(CompositeGpu, ExposureStaysFinite) {
       previous = uniform_scene(1, 1, c.bits);
     }
     rig.render();
-    EXPECT_TRUE(std::isfinite(metered_exposure(rig.composite))) << c.what;
+    EXPECT_TRUE(std::isfinite(metered_exposure(rig.composite, rig.composite.exposure))) << c.what;
     rig.input.sceneTarget = &rig.scene;
     if (!c.in_scene) previous = std::move(kept);
     for (int i = 0; i < 2; ++i) rig.render();
-    EXPECT_TRUE(std::isfinite(metered_exposure(rig.composite))) << c.what;
+    EXPECT_TRUE(std::isfinite(metered_exposure(rig.composite, rig.composite.exposure))) << c.what;
   }
 }
 
@@ -343,15 +343,43 @@ TEST(CompositeGpu, PortalShowsTheNextSceneAsOnArrival) {
     const gpu::RenderTarget current = banded_scene(rig.w, rig.h, here, seen);
     rig.input.sceneTarget = &next;
     rig.input.key = c.nextKey;
-    rig.input.nextTarget = nullptr;
+    rig.input.next.reset();
     const Image arrived = rig.render();
     rig.input.sceneTarget = &current;
     rig.input.key = c.key;
-    rig.input.nextTarget = &next;
-    rig.input.nextKey = c.nextKey;
-    rig.input.nextRect = {0.25, 0.0, 0.75, 1.0};
+    rig.input.next = NextSceneView{.target = &next, .key = c.nextKey, .clip = std::array{-0.5, -1.0, 0.5, 1.0}};
     const Image portal = rig.render();
     for (int k = 0; k < 3; ++k)
       EXPECT_NEAR(portal.at(rig.w / 2, rig.h / 2)[k], arrived.at(rig.w / 2, rig.h / 2)[k], 3) << c.portal << " channel " << k;
+  }
+}
+
+// The next scene's meter starts from the next scene's own image each time the portal begins to
+// show it, and eases from frame to frame while the portal goes on showing it.
+TEST(CompositeGpu, NextSceneMeterStartsAfreshEachTimeThePortalShowsIt) {
+  GpuErrors errors;
+  CompositeRig rig;
+  const double grey = 0.5, dim = 0.02;
+  const gpu::RenderTarget greyScene = banded_scene(rig.w, rig.h, {grey, grey, grey, 1.0}, {grey, grey, grey, 1.0});
+  const gpu::RenderTarget dimScene = banded_scene(rig.w, rig.h, {dim, dim, dim, 1.0}, {dim, dim, dim, 1.0});
+  const double a = 1.0 - std::exp(-2.0 * rig.input.dt);
+  const double g = std::log(grey + 1e-3), d = std::log(dim + 1e-3);
+  struct Step {
+    const char* what;
+    const gpu::RenderTarget* next;
+    double want;  // the next scene's metered log-average
+  } steps[] = {
+      {"the portal starts showing a grey scene", &greyScene, g},
+      {"a dim image eases in", &dimScene, g + a * (d - g)},
+      {"the portal shows nothing", nullptr, 0.0},
+      {"the portal shows the dim image again", &dimScene, d},
+  };
+  for (const Step& s : steps) {
+    rig.input.next.reset();
+    if (s.next) rig.input.next = NextSceneView{.target = s.next};
+    rig.render();
+    if (s.next) {
+      EXPECT_NEAR(metered_exposure(rig.composite, rig.composite.nextExposure), s.want, 0.01) << s.what;
+    }
   }
 }

@@ -21,7 +21,8 @@ TEST(FinalUniforms, PushOrderAndDefaults) {
   in.clock = 12.0;
   in.light = {0.25, 0.75};
   in.shafts = 0.4;
-  const auto set = final_uniforms(in, {1512, 945}, {1.0 / 410, 1.0 / 256}, Settings{});
+  gpu::UniformSet set;
+  final_uniforms(set, in, {1512, 945}, {1.0 / 410, 1.0 / 256}, Settings{});
   std::vector<std::string> order;
   for (const auto& f : set.fields) order.emplace_back(f.name);
   EXPECT_EQ(order, (std::vector<std::string>{"resolution", "uAberration", "uBloom", "uChromatic", "uFluidTexel",
@@ -53,15 +54,15 @@ TEST(FinalUniforms, PushOrderAndDefaults) {
 TEST(FinalUniforms, NextKeyIsTheShownScenes) {
   const gpu::RenderTarget shown;
   struct Case {
-    const gpu::RenderTarget* next;
+    std::optional<NextSceneView> next;
     float want;
-  } cases[] = {{nullptr, 0.105f}, {&shown, 0.7f}};
+  } cases[] = {{std::nullopt, 0.105f}, {NextSceneView{.target = &shown, .key = 10.0}, 0.7f}};
   for (const Case& c : cases) {
     CompositeInput in;
     in.key = 1.5;
-    in.nextKey = 10.0;
-    in.nextTarget = c.next;
-    EXPECT_FLOAT_EQ(scalar(final_uniforms(in, {2, 2}, {1, 1}, Settings{}), "uNextKey"), c.want) << (c.next != nullptr);
+    in.next = c.next;
+    gpu::UniformSet set;
+    EXPECT_FLOAT_EQ(scalar(final_uniforms(set, in, {2, 2}, {1, 1}, Settings{}), "uNextKey"), c.want) << c.next.has_value();
   }
 }
 
@@ -74,7 +75,8 @@ TEST(FinalUniforms, SurfaceTermsNeedFluidAndDye) {
     Settings s;
     s.fluid_enabled = c.enabled;
     s.fluid_dye = c.dye;
-    const auto set = final_uniforms(CompositeInput{}, {2, 2}, {1, 1}, s);
+    gpu::UniformSet set;
+    final_uniforms(set, CompositeInput{}, {2, 2}, {1, 1}, s);
     EXPECT_EQ(scalar(set, "uSurface"), c.surface);
     EXPECT_EQ(scalar(set, "uChromatic"), 0.7f * c.surface);
     EXPECT_EQ(scalar(set, "uRefraction"), 2.62f * c.surface);
@@ -91,7 +93,8 @@ TEST(FinalUniforms, BoundaryRaisesExposureAndWarps) {
   in.kick = 0.5;
   in.shafts = 1.0;
   in.key = 10.0;
-  const auto set = final_uniforms(in, {2, 2}, {1, 1}, Settings{});
+  gpu::UniformSet set;
+  final_uniforms(set, in, {2, 2}, {1, 1}, Settings{});
   EXPECT_FLOAT_EQ(scalar(set, "uExposure"), float((1.0 + 0.1 * 0.5 * 0.35) * 1.8));
   EXPECT_FLOAT_EQ(scalar(set, "uWarp"), 0.35f);
   EXPECT_FLOAT_EQ(scalar(set, "uAberration"), float(0.004 * 0.35));

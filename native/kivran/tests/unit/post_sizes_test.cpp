@@ -68,8 +68,8 @@ TEST(FinalGrade, LightDirectionIsNormalised) {
 }
 
 // The part of the next scene's image its portal shows, for the portal's metering: device
-// coordinates (y up) to texture coordinates (v down), kept within the image; no clip at all when
-// a coordinate is not a number.
+// coordinates (y up) to texture coordinates (v down), kept within the image; the whole image
+// without a clip or when a coordinate is not a number.
 TEST(Exposure, PortalClipToTextureRect) {
   struct Case {
     std::array<double, 4> clip, want;
@@ -82,6 +82,7 @@ TEST(Exposure, PortalClipToTextureRect) {
       {{-0.5, std::nan(""), 0.5, 0.5}, {0, 0, 1, 1}},
   };
   for (const Case& c : cases) EXPECT_EQ(clip_texture_rect(c.clip), c.want) << c.clip[0] << " " << c.clip[1];
+  EXPECT_EQ(clip_texture_rect(std::nullopt), (std::array<double, 4>{0, 0, 1, 1}));
 }
 
 TEST(FluidGrid, EachSideIsClampedToTheDeviceLimit) {
