@@ -306,6 +306,41 @@ WriteResult write_out(Fd fd, const Writer& write) {
 
 bool not_writable(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
+// A replacement: a private new file beside the destination takes the old file's owner, group
+// and permissions (the owner first: changing it clears the set-id bits the mode then restores),
+// gets the content and is renamed over the final name. `in_place` tells where the folder takes
+// no new file or the owner cannot be kept, so that the file itself should take the content.
+WriteResult replace(const Place& place, const struct stat* old, const Writer& write, bool& in_place) {
+  Temporary temporary(place.folder.fd);
+  if (!temporary.slot) return failure(EAGAIN);
+  bool unnamed = false;
+  const Fd fresh = make_file(temporary, place.folder.fd, old ? 0600 : 0666, unnamed);
+  struct stat now {};
+  if (fresh.fd < 0 ||
+      (old && (::fstat(fresh.fd, &now) != 0 ||
+               ((now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
+                ::fchown(fresh.fd, old->st_uid, old->st_gid) != 0) ||
+               ::fchmod(fresh.fd, old->st_mode & 07777) != 0))) {
+    in_place = old && not_writable(errno);
+    return failure(errno);
+  }
+  if (WriteResult written = write_out(duplicate(fresh.fd), write); !written) return written;
+  // Linking cannot replace a name: an unnamed file gets one of its own first.
+  const std::string self = "/proc/self/fd/" + std::to_string(fresh.fd);
+  if (unnamed && temporary.under_new_name([&](const char* name) {
+        return ::linkat(AT_FDCWD, self.c_str(), place.folder.fd, name, AT_SYMLINK_FOLLOW);
+      }) < 0)
+    return failure(errno);
+  int error = 0;
+  step_on(*temporary.slot, [&] {
+    error = ::renameat(place.folder.fd, temporary.slot->name, place.folder.fd, place.name.c_str()) == 0 ? 0 : errno;
+    return error != 0;
+  });
+  if (error) return failure(error);
+  ::fsync(place.folder.fd);  // the new name; a folder opened as a mere path (EBADF) stays as it is
+  return {};
+}
+
 }  // namespace
 
 WriteResult write_whole_file(const std::filesystem::path& path, const Writer& write) {
@@ -313,7 +348,7 @@ WriteResult write_whole_file(const std::filesystem::path& path, const Writer& wr
   if (!is_name(name)) return failure(EISDIR);
   const Fd folder = open_folder(AT_FDCWD, folder_text);
   if (folder.fd < 0) return failure(errno);
-  Place place = locate(duplicate(folder.fd), name);
+  const Place place = locate(duplicate(folder.fd), name);
 
   // The ordinary open; then, for a regular file or a link to none yet, the open of the shell's
   // `>` without its truncation: it makes the file such a link leads to, and the system's
@@ -355,51 +390,25 @@ WriteResult write_whole_file(const std::filesystem::path& path, const Writer& wr
     facts.attributes = has_extended_attributes(file.fd);
     facts.mount_point = mount_root(file.fd, place.folder.fd, st);
   }
-  Way way = decide(facts);
-  if (way == Way::ThroughDescriptor) return write_out(duplicate(place.descriptor), write);
-
-  if (way == Way::Replace) {
-    Temporary temporary(place.folder.fd);
-    if (!temporary.slot) return failure(EAGAIN);
-    bool unnamed = false;
-    // Private until it has the old file's owner, group and permissions (the owner first:
-    // changing it clears the set-id bits the mode then restores).
-    Fd fresh = make_file(temporary, place.folder.fd, facts.exists ? 0600 : 0666, unnamed);
-    struct stat now {};
-    int error = fresh.fd < 0 ? errno : 0;
-    if (!error && facts.exists && (::fstat(fresh.fd, &now) != 0 ||
-                                   ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
-                                    ::fchown(fresh.fd, st.st_uid, st.st_gid) != 0) ||
-                                   ::fchmod(fresh.fd, st.st_mode & 07777) != 0))
-      error = errno;
-    if (!error) {
-      WriteResult written = write_out(duplicate(fresh.fd), write);
-      if (!written) return written;
-      const std::string self = "/proc/self/fd/" + std::to_string(fresh.fd);
-      // Named, then renamed over the final name, in one step.
-      if (unnamed && temporary.under_new_name([&](const char* temp) {
-            return ::linkat(AT_FDCWD, self.c_str(), place.folder.fd, temp, AT_SYMLINK_FOLLOW);
-          }) < 0)
-        return failure(errno);
-      step_on(*temporary.slot, [&] {
-        error = ::renameat(place.folder.fd, temporary.slot->name, place.folder.fd, place.name.c_str()) == 0 ? 0 : errno;
-        return error != 0;
-      });
-      if (error) return failure(error);
-      made.remove = false;
-      ::fsync(place.folder.fd);  // the new name; a folder opened as a mere path (EBADF) stays as it is
-      return {};
+  WriteResult written;
+  switch (decide(facts)) {
+    case Way::ThroughDescriptor:
+      return write_out(duplicate(place.descriptor), write);
+    case Way::Replace: {
+      bool in_place = false;
+      written = replace(place, facts.exists ? &st : nullptr, write, in_place);
+      if (!in_place) break;
     }
-    if (!facts.exists || !not_writable(error)) return failure(error);
+      [[fallthrough]];
+    case Way::InPlace:
+      // The file itself, emptied first where it is a regular one; a new name in a folder that
+      // only appends is made right there.
+      if (!facts.exists)
+        file = Fd(::openat(place.folder.fd, place.name.c_str(), kOpen | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
+      else if (facts.regular && ::ftruncate(file.fd, 0) != 0)
+        return failure(errno);
+      written = write_out(std::move(file), write);
   }
-
-  // In place: the file itself, emptied first where it is a regular one; a new name in a folder
-  // that only appends is made right there.
-  if (!facts.exists)
-    file = Fd(::openat(place.folder.fd, place.name.c_str(), kOpen | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
-  else if (facts.regular && ::ftruncate(file.fd, 0) != 0)
-    return failure(errno);
-  WriteResult written = write_out(std::move(file), write);
   made.remove = created && !written;
   return written;
 }
