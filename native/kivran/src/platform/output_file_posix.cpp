@@ -14,7 +14,6 @@
 
 #include <array>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -92,7 +91,7 @@ Place locate(Fd folder, const std::string& name) {
   for (int hop = 0; hop < 40; hop++) {
     char* end = nullptr;
     const long number = std::strtol(place.name.c_str(), &end, 10);
-    if (listed && ::fstat(place.folder.fd, &here) == 0 && same_file(own, here) && std::isdigit(place.name[0]) &&
+    if (listed && ::fstat(place.folder.fd, &here) == 0 && same_file(own, here) && place.name[0] >= '0' && place.name[0] <= '9' &&
         *end == '\0' && number <= INT_MAX) {
       place.descriptor = int(number);
       break;

@@ -406,7 +406,7 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
     // 1: not written; 2: the new file was open to others before it had its mode.
     EXPECT_EXIT(((c.without_proc && !hide_proc()) || (c.as_nobody && !test::become_ordinary_user()) ? std::exit(99)
                                                                                                      : void(),
-                 ::umask(022), std::exit(!write_text(file, "new") ? 1 : exposed ? 2 : 0)),
+                 ::umask(022), exposed = false, std::exit(!write_text(file, "new") ? 1 : exposed ? 2 : 0)),
                 testing::ExitedWithCode(failed), "");
 
     const struct stat after = stat_of(file);
@@ -517,12 +517,12 @@ TEST(SafeWrite, NamesUpToTheLongestAreWritable) {
 
 namespace {
 
-// Whether the process holds a file open in `folder`.
-bool holds_file_in(pid_t pid, const fs::path& folder) {
+// Whether the process holds a file open in `folder` other than `file`: the new one it writes.
+bool writes_beside(pid_t pid, const fs::path& folder, const fs::path& file) {
   std::error_code ec;
   for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
     const fs::path target = fs::read_symlink(fd.path(), ec);
-    if (!ec && target.string().rfind(folder.string() + "/", 0) == 0) return true;
+    if (!ec && target != file && target.string().rfind(folder.string() + "/", 0) == 0) return true;
   }
   return false;
 }
@@ -590,7 +590,7 @@ TEST(SafeWrite, AnInterruptedRenderLeavesNoTemporaryFile) {
     if (!c.file_size_limit) {
       // Waits until the render is writing, then interrupts it.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!holds_file_in(pid, folder) && std::chrono::steady_clock::now() < deadline)
+      while (!writes_beside(pid, folder, file) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       ::kill(pid, c.signal);
     }
