@@ -24,9 +24,9 @@ struct WriteResult {
 // - sent through the descriptor itself where the name is one of this process's (/dev/stdout,
 //   /dev/fd/N): at its offset, appending where it appends;
 // - in place where a rename would lose something the file has or cannot be made: a device,
-//   FIFO or other file that is not a regular one, a file with other hard links, extended
-//   attributes or a POSIX ACL, a mount point, an owner or group the new file cannot take, a
-//   folder that takes no new file or only appends. A failure part-way leaves the file
+//   FIFO or other file that is not a regular one, a file with other hard links, a POSIX ACL or
+//   extended attributes (a security label aside), a mount point, an owner or group the new file
+//   cannot take, a folder that takes no new file or only appends. A failure part-way leaves the file
 //   part-written, as any write in place does;
 // - otherwise a replacement: the content goes to a private file beside the final one (unnamed
 //   where the system allows it), which takes the old file's owner, group and permissions, is

@@ -132,12 +132,17 @@ Way decide(const Facts& f) {
   return Way::Replace;
 }
 
+// Extended attributes a new file would lack. The security label is left out: where the system
+// labels every file, a new file beside the old one gets its label from the same rules.
 bool has_extended_attributes([[maybe_unused]] int fd) {
 #ifdef __linux__
-  return ::flistxattr(fd, nullptr, 0) > 0;
-#else
-  return false;
+  char names[4096];
+  const ssize_t n = ::flistxattr(fd, names, sizeof names);
+  if (n < 0) return errno == ERANGE;  // more names than fit: some to lose
+  for (const char* name = names; name < names + n; name += std::strlen(name) + 1)
+    if (std::strcmp(name, "security.selinux") != 0) return true;
 #endif
+  return false;
 }
 
 // The file is the root of a mount (a file bind-mounted over the name: no rename reaches it).
