@@ -402,10 +402,11 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
     names.push_back(file.filename().string());
 
     const int failed = c.outcome == Outcome::Refused ? 1 : 0;
-    // 1: not written; 2: the new file was open to others before it had its mode.
+    // 1: not written; 2: the new file was open to others before it had its mode. The child ends
+    // at once: a leak check at exit would need the /proc that a case hides.
     EXPECT_EXIT(((c.without_proc && !hide_proc()) || (c.as_nobody && !test::become_ordinary_user()) ? std::exit(99)
                                                                                                      : void(),
-                 ::umask(022), exposed = false, std::exit(!write_text(file, "new") ? 1 : exposed ? 2 : 0)),
+                 ::umask(022), exposed = false, ::_exit(!write_text(file, "new") ? 1 : exposed ? 2 : 0)),
                 testing::ExitedWithCode(failed), "");
 
     const struct stat after = stat_of(file);
