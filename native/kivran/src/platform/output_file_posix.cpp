@@ -222,8 +222,11 @@ template <class Step>
 void step_on(Slot& slot, Step step) {
   sigset_t previous;
   ::pthread_sigmask(SIG_BLOCK, &ending_signals, &previous);
-  slot.state.store(kBusy);
-  while (ending.load()) ::pause();  // a signal is ending the process: begin nothing more
+  const int before = slot.state.exchange(kBusy);
+  if (ending.load()) {  // a signal is ending the process: begin nothing more, and let it end
+    slot.state.store(before);
+    for (;;) ::pause();
+  }
   slot.state.store(step() ? kNamed : kTaken);
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
