@@ -88,7 +88,7 @@ bool SurfaceTarget::save_screenshot(const std::filesystem::path& path) {
     return false;
   }
   to_opaque_rgba(*bytes, g.surface_format == WGPUTextureFormat_BGRA8Unorm);
-  if (save_png(path, width, height, *bytes)) return true;
-  std::fprintf(stderr, "Couldn't write %s.\n", path.string().c_str());
-  return false;
+  const platform::WriteResult written = save_png(path, width, height, *bytes);
+  if (!written) std::fprintf(stderr, "Couldn't write %s: %s.\n", path.string().c_str(), written.reason.c_str());
+  return bool(written);
 }

@@ -59,17 +59,19 @@ int run_stills(const capture::RenderOptions& o) {
     if (!pixels) fatal("Couldn't read the frame back.");
     const bool good = gpu::error_count() == errors;
     const std::string file = (folder / name).string();
-    bool written = good && save_png(file, o.width_px, o.height_px, *pixels);
+    const platform::WriteResult written = good ? save_png(file, o.width_px, o.height_px, *pixels) : platform::WriteResult{};
     stills.push_back(std::move(*pixels));
     long long ms = (long long)((seconds() - t0) * 1000.0);
-    std::fprintf(status_out, "%s \u2192 %s (%lld ms)\n", capture::shortest(t).c_str(), file.c_str(), ms);
-    std::fflush(status_out);
+    if (status_out) {
+      std::fprintf(status_out, "%s \u2192 %s (%lld ms)\n", capture::shortest(t).c_str(), file.c_str(), ms);
+      std::fflush(status_out);
+    }
     if (!good) {
       std::fprintf(stderr, "The GPU reported an error while rendering %s; it was not written.\n", file.c_str());
       faulty = true;
       status = 1;
     } else if (!written) {
-      std::fprintf(stderr, "Couldn't write %s.\n", file.c_str());
+      std::fprintf(stderr, "Couldn't write %s: %s.\n", file.c_str(), written.reason.c_str());
       status = 1;
     }
   }
@@ -77,13 +79,16 @@ int run_stills(const capture::RenderOptions& o) {
     capture::SheetLayout sheet_made;
     auto sheet = capture::contact_sheet(stills, o.width_px, o.height_px, o.columns, sheet_made);
     const std::string file = sheet_file.string();
-    bool written = !faulty && save_png(file, sheet_made.width, sheet_made.height, sheet);
-    std::fprintf(status_out, "sheet \u2192 %s\n", file.c_str());
-    std::fflush(status_out);
+    const platform::WriteResult written =
+        faulty ? platform::WriteResult{} : save_png(file, sheet_made.width, sheet_made.height, sheet);
+    if (status_out) {
+      std::fprintf(status_out, "sheet \u2192 %s\n", file.c_str());
+      std::fflush(status_out);
+    }
     if (faulty) {
       std::fprintf(stderr, "A cell of %s had a GPU error; the sheet was not written.\n", file.c_str());
     } else if (!written) {
-      std::fprintf(stderr, "Couldn't write %s.\n", file.c_str());
+      std::fprintf(stderr, "Couldn't write %s: %s.\n", file.c_str(), written.reason.c_str());
       status = 1;
     }
   }
@@ -114,8 +119,10 @@ void check_standard_output() {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) fatal("Couldn't write to standard output.");
 }
 
-fs::path output_path(std::string_view text) { return project_dir(text).lexically_normal(); }
+fs::path output_path(std::string_view text) { return project_dir(text); }
 
 std::FILE* status_stream(const fs::path& destination) {
-  return platform::is_standard_output(destination) ? stderr : stdout;
+  for (std::FILE* stream : {stdout, stderr})
+    if (!platform::is_stream_of(stream, destination)) return stream;
+  return nullptr;
 }

@@ -13,8 +13,8 @@ int run_bench(const std::vector<std::string>& args);
 // closed pipe): the printed lines belong to what the commands deliver.
 void check_standard_output();
 // Where an output named `text` on the command line goes: under the project root
-// (util/resource.h), dot segments resolved; the path printed is this one.
+// (util/resource.h), its dot segments left for the system to resolve; the path printed is this one.
 std::filesystem::path output_path(std::string_view text);
-// The stream of a status line about writing `destination`: standard output, or standard error
-// when the destination is standard output itself, so the line never mixes into the file.
+// The stream of a status line about writing `destination`, so that the line never mixes into
+// the file: standard output, else standard error, else none when both lead to the destination.
 std::FILE* status_stream(const std::filesystem::path& destination);

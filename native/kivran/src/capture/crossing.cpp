@@ -11,10 +11,10 @@
 #include "audio/mixer.h"
 #include "capture/capture.h"
 #include "capture/options.h"
+#include "platform/output_file.h"
 #include "settings.h"
 #include "util/clock.h"
 #include "util/fatal.h"
-#include "util/file_write.h"
 #include "util/resource.h"
 
 std::vector<Keyframe> crossing_test_score() {
@@ -162,10 +162,11 @@ void run_crossing_render(const capture::CrossingOptions& options) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   // The file is rendered as it is written, a block at a time.
-  bool ok = write_file_safely(
+  const platform::WriteResult written = platform::write_whole_file(
       file, [&](std::FILE* f) { return write_crossing_wav(f, mixer, song, s.portal_cutoff_floor, n); });
-  if (!ok) fatal("Couldn't write " + file.string() + ".");
+  if (!written) fatal("Couldn't write " + file.string() + ": " + written.reason + ".");
   long long ms = (long long)((seconds() - start) * 1000.0);
+  if (!status) return;
   std::fprintf(status, "crossing → %s (%s s in %lld ms)\n", file.string().c_str(),
                capture::shortest(seconds_value).c_str(), ms);
   std::fflush(status);

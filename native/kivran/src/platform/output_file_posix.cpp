@@ -1,374 +1,423 @@
-// POSIX form of the whole-file write steps. Linux adds lookups that stop at names for open
-// descriptors (openat2), unnamed files linked in when complete (O_TMPFILE and linkat), and names
-// read back from open descriptors (/proc/self/fd); each has a plain POSIX fallback.
+// POSIX form of the whole-file write. Linux adds unnamed new files, linked in when complete
+// (O_TMPFILE through /proc/self/fd), the names /proc gives this process's descriptors, statx's
+// mount-root and append-only attributes, and extended attributes; each has a plain fallback.
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 #ifdef __linux__
-#include <linux/openat2.h>
 #include <sys/random.h>
+#include <sys/xattr.h>
 #endif
 
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/output_file.h"
-
-namespace fs = std::filesystem;
+#include "util/os_error.h"
 
 namespace platform {
-
-struct TargetHandles {
-  int fd = -1;      // the destination, open for writing; taken by a write in place
-  int folder = -1;  // the folder holding the destination's name
-  std::string name;  // that name, inside `folder`
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool created = false;  // made by this write (a link to a missing file): removed unless kept
-  bool kept = false;
-};
-
 namespace {
 
-bool is_symlink(const char* path) {
-  struct stat st {};
-  return ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+using Writer = std::function<bool(std::FILE*)>;
+
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  Fd& operator=(Fd other) noexcept {
+    std::swap(fd, other.fd);
+    return *this;
+  }
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+Fd duplicate(int fd) { return Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
+
+WriteResult failure(int error) { return {os_error_text(error ? error : EIO)}; }
+
+constexpr int kOpen = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+constexpr int kTries = 64;  // random names tried before giving up
+
+bool is_name(const std::string& name) { return !name.empty() && name != "." && name != ".."; }
+
+// A path split at its last slash: the folder ("." when there is none) and the last name.
+std::pair<std::string, std::string> split(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// Names for open descriptors where the system cannot tell them apart.
-bool names_descriptor(const std::string& path) {
-  for (const char* prefix : {"/dev/fd/", "/dev/std", "/proc/"})
-    if (path.rfind(prefix, 0) == 0) return true;
+// A folder looked up from `base` as any path is: opened for reading, so that it can be synced,
+// or as a mere path where it may be entered but not listed.
+Fd open_folder(int base, const std::string& folder) {
+  int fd = ::openat(base, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#ifdef O_PATH
+  if (fd < 0 && errno == EACCES) fd = ::openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
+  return Fd(fd);
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Where a last name leads: each symbolic link it is gets read and its text looked up from the
+// link's own folder, as the system does, down to the file's own folder and name; or to one of
+// this process's descriptors, in the folder that lists them (/proc/self/fd, where /dev/fd and
+// /dev/stdout lead).
+struct Place {
+  Fd folder;
+  std::string name;
+  int descriptor = -1;
+  bool linked = false;  // the last name is a symbolic link
+};
+
+Place locate(Fd folder, const std::string& name) {
+  Place place{std::move(folder), name};
+  struct stat own {}, here {};
+  const bool listed = ::stat("/proc/self/fd", &own) == 0;
+  for (int hop = 0; hop < 40; hop++) {
+    char* end = nullptr;
+    const long number = std::strtol(place.name.c_str(), &end, 10);
+    if (listed && ::fstat(place.folder.fd, &here) == 0 && same_file(own, here) && place.name[0] >= '0' && place.name[0] <= '9' &&
+        *end == '\0' && number <= INT_MAX) {
+      place.descriptor = int(number);
+      break;
+    }
+    char text[PATH_MAX];
+    const ssize_t n = ::readlinkat(place.folder.fd, place.name.c_str(), text, sizeof text);
+    if (n <= 0 || size_t(n) >= sizeof text) break;
+    auto [dir, last] = split(std::string(text, size_t(n)));
+    Fd next = open_folder(place.folder.fd, dir);
+    if (next.fd < 0 || !is_name(last)) break;
+    place = {std::move(next), last, -1, true};
+  }
+  return place;
+}
+
+// What the destination is, as far as a rename over it goes.
+struct Facts {
+  bool exists = false;
+  bool regular = false;
+  bool descriptor = false;  // one of this process's descriptors, open for writing
+  bool named = false;       // its folder and name are known and lead to it
+  nlink_t links = 0;
+  bool attributes = false;  // extended attributes (a POSIX ACL among them), which a new file lacks
+  bool mount_point = false;
+  bool append_only_folder = false;  // names can be added to the folder, never taken away
+};
+
+enum class Way { Replace, InPlace, ThroughDescriptor };
+
+// The editors' rule: a rename replaces the file only where it loses nothing the file has and
+// can be made at all; elsewhere the file itself takes the content. Making the new file may
+// still show that the folder takes none or that the owner cannot be kept: then too in place.
+Way decide(const Facts& f) {
+  if (f.descriptor) return Way::ThroughDescriptor;
+  if (f.append_only_folder) return Way::InPlace;
+  if (!f.exists) return Way::Replace;
+  if (!f.regular || !f.named || f.links > 1 || f.attributes || f.mount_point) return Way::InPlace;
+  return Way::Replace;
+}
+
+// Extended attributes a new file would lack. The security label is left out: where the system
+// labels every file, a new file beside the old one gets its label from the same rules.
+bool has_extended_attributes([[maybe_unused]] int fd) {
+#ifdef __linux__
+  char names[4096];
+  const ssize_t n = ::flistxattr(fd, names, sizeof names);
+  if (n < 0) return errno == ERANGE;  // more names than fit: some to lose
+  for (const char* name = names; name < names + n; name += std::strlen(name) + 1)
+    if (std::strcmp(name, "security.selinux") != 0) return true;
+#endif
   return false;
 }
 
-// An ordinary open for writing of an existing file. `by_descriptor` tells whether the lookup
-// passed through a name for an open descriptor (/proc/self/fd/N, which /dev/stdout leads to):
-// openat2 tells that exactly; without it the name's text does.
-int open_existing(const char* path, bool& by_descriptor) {
-  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
-  by_descriptor = false;
-#if defined(SYS_openat2) && defined(RESOLVE_NO_MAGICLINKS)
-  open_how how{};
-  how.flags = uint64_t(flags);
-  how.resolve = RESOLVE_NO_MAGICLINKS;
-  int fd = int(::syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how));
-  if (fd >= 0) return fd;
-  const int reason = errno;
-  if (reason != ELOOP && reason != ENOSYS && reason != EPERM) return -1;
-  fd = ::open(path, flags);
-  if (fd >= 0) by_descriptor = reason == ELOOP || names_descriptor(path);
-  return fd;
+// The file is the root of a mount (a file bind-mounted over the name: no rename reaches it).
+bool mount_root(int fd, int folder, const struct stat& st) {
+#ifdef STATX_ATTR_MOUNT_ROOT
+  struct statx x {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &x) == 0 && (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+    return (x.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 #else
-  int fd = ::open(path, flags);
-  if (fd >= 0) by_descriptor = names_descriptor(path);
-  return fd;
+  (void)fd;
+#endif
+  struct stat there {};
+  return ::fstat(folder, &there) == 0 && there.st_dev != st.st_dev;
+}
+
+bool append_only([[maybe_unused]] int folder) {
+#ifdef STATX_ATTR_APPEND
+  struct statx x {};
+  return ::statx(folder, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &x) == 0 && (x.stx_attributes & STATX_ATTR_APPEND);
+#else
+  return false;
 #endif
 }
 
-int open_folder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-#ifdef O_PATH
-  // A folder that may be written but not listed can still hold the new file (it just can't be
-  // synced).
-  if (fd < 0 && errno == EACCES) fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-#endif
-  return fd;
-}
-
-// The name the open file has now, from the system; none when it can't tell.
-std::string name_of(int fd, const fs::path& path) {
-#ifdef __linux__
-  char link[PATH_MAX];
-  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-  ssize_t n = ::readlink(proc.c_str(), link, sizeof link);
-  if (n > 0 && size_t(n) < sizeof link && link[0] == '/') return std::string(link, size_t(n));
-#endif
-  // Without /proc only a name that is no link is known to be the file's own.
-  if (!is_symlink(path.c_str())) return path.string();
-  return {};
-}
-
-uint64_t random_bits() {
-  uint64_t bits = 0;
-#ifdef __linux__
-  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == ssize_t(sizeof bits)) return bits;
-#endif
-  static std::atomic<uint64_t> counter{0};
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  bits = uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 30) ^ (uint64_t(::getpid()) << 48) ^ counter++;
-  bits *= 0x9E3779B97F4A7C15ull;
-  return bits ^ (bits >> 29);
-}
-
-// A short random name, so that any final name a folder takes leaves room for it and nobody can
-// foresee it.
-std::string temporary_name() {
-  char text[32];
-  std::snprintf(text, sizeof text, ".kivran-%016llx.tmp", static_cast<unsigned long long>(random_bits()));
-  return text;
-}
-
-constexpr int kTries = 64;  // random names tried before giving up
-
-// Named temporary files pending in this process, for removal when a signal ends it. A slot's
-// folder is -1 when free and -2 while being filled; the handler reads only ready slots.
-struct PendingSlot {
-  std::atomic<int> folder{-1};
+// Temporary names of this process's writes, for removal when a signal ends the process. A slot
+// is free, taken by a write, busy while its thread makes, renames or removes the file (the
+// ending signals held back in that thread), or names a file. The handler, in whichever thread
+// takes the signal, first says the process is ending, so that no step begins after it looked,
+// and waits out a step under way.
+enum : int { kFree, kTaken, kBusy, kNamed };
+struct Slot {
+  std::atomic<int> state{kFree};
+  int folder = -1;
   char name[32] = {};
 };
-std::array<PendingSlot, 8> pending;
-constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGXFSZ};
+std::array<Slot, 16> slots;
+std::atomic<bool> ending{false};
+sigset_t ending_signals;  // the signals that end the process by default, taken over here
 
-void remove_pending_and_end(int sig) {
-  for (PendingSlot& slot : pending) {
-    const int folder = slot.folder.load();
-    if (folder >= 0) ::unlinkat(folder, slot.name, 0);
+void remove_temporaries_and_end(int sig) {
+  ending.store(true);
+  for (Slot& slot : slots) {
+    int state = kBusy;
+    while ((state = slot.state.load()) == kBusy) {
+    }
+    if (state == kNamed) ::unlinkat(slot.folder, slot.name, 0);
   }
   ::raise(sig);  // the action is the default one again (SA_RESETHAND): the process ends as it would have
 }
 
-// Takes over the signals still at their default action; ignored or handled ones stay as set.
-void remove_pending_on_ending_signals() {
+bool ends_process(int sig) {
+  for (int other : {SIGKILL, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGCONT, SIGURG, SIGWINCH})
+    if (sig == other) return false;
+  return true;
+}
+
+// Takes over every signal whose default action ends the process and that still has it.
+void take_over_ending_signals() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (int sig : kEndingSignals) {
-      struct sigaction old {};
-      if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
-      struct sigaction action {};
-      action.sa_handler = remove_pending_and_end;
+    sigemptyset(&ending_signals);
+    for (int sig = 1; sig <= SIGRTMAX; sig++) {
+      struct sigaction old {}, action {};
+      if (!ends_process(sig) || ::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
+          old.sa_handler != SIG_DFL)
+        continue;
+      action.sa_handler = remove_temporaries_and_end;
       action.sa_flags = SA_RESETHAND;
       sigemptyset(&action.sa_mask);
-      ::sigaction(sig, &action, nullptr);
+      if (::sigaction(sig, &action, nullptr) == 0) sigaddset(&ending_signals, sig);
     }
   });
 }
 
-// Blocks the ending signals in this thread while a name is made or given up together with its
-// record, so that no signal sees one without the other.
-struct SignalsHeld {
-  sigset_t previous{};
-  SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kEndingSignals) sigaddset(&set, sig);
-    ::pthread_sigmask(SIG_BLOCK, &set, &previous);
+// Runs one step on the slot's file; `step` returns whether the slot's name exists after it.
+template <class Step>
+void step_on(Slot& slot, Step step) {
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &ending_signals, &previous);
+  const int before = slot.state.exchange(kBusy);
+  if (ending.load()) {  // a signal is ending the process: begin nothing more, and let it end
+    slot.state.store(before);
+    for (;;) ::pause();
   }
-  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+  slot.state.store(step() ? kNamed : kTaken);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// A slot for one write, given back (its file removed unless renamed) when the write ends.
+struct Temporary {
+  Slot* slot = nullptr;
+  explicit Temporary(int folder) {
+    take_over_ending_signals();
+    for (Slot& s : slots) {
+      int free = kFree;
+      if (!s.state.compare_exchange_strong(free, kTaken)) continue;
+      slot = &s;
+      slot->folder = folder;
+      return;
+    }
+  }
+  ~Temporary() {
+    if (!slot) return;
+    if (slot->state.load() == kNamed) step_on(*slot, [&] { return ::unlinkat(slot->folder, slot->name, 0) != 0; });
+    slot->state.store(kFree);
+  }
+  // Puts a fresh random name, so short that any final name leaves room for it, in the slot.
+  void new_name() {
+    uint64_t bits = 0;
+#ifdef __linux__
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits))
+#endif
+    {
+      static std::atomic<uint64_t> counter{0};
+      timespec now{};
+      ::clock_gettime(CLOCK_REALTIME, &now);
+      bits = (uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 30) ^ (uint64_t(::getpid()) << 48) ^ counter++) *
+             0x9E3779B97F4A7C15ull;
+    }
+    std::snprintf(slot->name, sizeof slot->name, ".kivran-%016llx.tmp", static_cast<unsigned long long>(bits));
+  }
+  // Retries `make` (which sets errno) under fresh names while the name is taken.
+  template <class Make>
+  int under_new_name(Make make) {
+    int result = -1, error = EEXIST;
+    for (int attempt = 0; attempt < kTries && error == EEXIST; attempt++)
+      step_on(*slot, [&] {
+        new_name();
+        result = make(slot->name);
+        error = result < 0 ? errno : 0;
+        return result >= 0;
+      });
+    errno = error;
+    return result;
+  }
 };
 
-void record_pending(int folder, const std::string& name) {
-  if (name.size() >= sizeof(PendingSlot::name)) return;
-  for (PendingSlot& slot : pending) {
-    int free = -1;
-    if (!slot.folder.compare_exchange_strong(free, -2)) continue;
-    std::memcpy(slot.name, name.c_str(), name.size() + 1);
-    slot.folder.store(folder);
-    return;
+// A new file in `folder` that nobody else can open: unnamed where the system allows it (it is
+// named only when complete), else under a random name, in the slot before the file exists.
+Fd make_file(Temporary& temporary, int folder, mode_t mode, bool& unnamed) {
+  unnamed = false;
+#ifdef O_TMPFILE
+  // Linking an unnamed file in by descriptor alone needs a privilege: without /proc it could
+  // never be given its name.
+  if (::access("/proc/self/fd", X_OK) == 0) {
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    unnamed = fd >= 0;
+    if (unnamed || (errno != EOPNOTSUPP && errno != EISDIR)) return Fd(fd);
   }
+#endif
+  return Fd(temporary.under_new_name([&](const char* name) {
+    return ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  }));
 }
 
-void forget_pending(const std::string& name) {
-  for (PendingSlot& slot : pending)
-    if (slot.folder.load() >= 0 && name == slot.name) slot.folder.store(-1);
-}
-
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
+// Writes the content to `fd` (which it takes) and syncs it; a device or pipe has nothing to sync.
+WriteResult write_out(Fd fd, const Writer& write) {
+  std::FILE* raw = fd.fd >= 0 ? ::fdopen(fd.fd, "wb") : nullptr;
+  if (!raw) return failure(errno);
+  const int descriptor = std::exchange(fd.fd, -1);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(raw, std::fclose);
+  std::setvbuf(raw, nullptr, _IOFBF, 1 << 16);
+  errno = 0;
+  if (!write(raw) || std::ferror(raw)) return failure(errno);
+  if (std::fflush(raw) != 0 || (::fsync(descriptor) != 0 && errno != EINVAL)) return failure(errno);
+  return std::fclose(stream.release()) == 0 ? WriteResult{} : failure(errno);
 }
 
 bool not_writable(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-// Opens a new file in `folder`, unnamed where the file system offers that, else under a fresh
-// random name recorded for removal on an ending signal.
-OutputFile::Result create_beside(int folder, OutputFile::NewFile& h) {
-#ifdef O_TMPFILE
-  // An unnamed file is linked in through /proc/self/fd (linking by descriptor alone needs a
-  // privilege), so without /proc it could never be given its name.
-  static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
-  if (linkable) {
-    h.handle = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (h.handle >= 0) return OutputFile::Result::Open;
-    if (not_writable(errno)) return OutputFile::Result::FolderNotWritable;
+// A replacement: a private new file beside the destination takes the old file's owner, group
+// and permissions (the owner first: changing it clears the set-id bits the mode then restores),
+// gets the content and is renamed over the final name. `in_place` tells where the folder takes
+// no new file or the owner cannot be kept, so that the file itself should take the content.
+WriteResult replace(const Place& place, const struct stat* old, const Writer& write, bool& in_place) {
+  Temporary temporary(place.folder.fd);
+  if (!temporary.slot) return failure(EAGAIN);
+  bool unnamed = false;
+  const Fd fresh = make_file(temporary, place.folder.fd, old ? 0600 : 0666, unnamed);
+  struct stat now {};
+  if (fresh.fd < 0 ||
+      (old && (::fstat(fresh.fd, &now) != 0 ||
+               ((now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
+                ::fchown(fresh.fd, old->st_uid, old->st_gid) != 0) ||
+               ::fchmod(fresh.fd, old->st_mode & 07777) != 0))) {
+    in_place = old && not_writable(errno);
+    return failure(errno);
   }
-#endif
-  remove_pending_on_ending_signals();
-  for (int attempt = 0; attempt < kTries; attempt++) {
-    SignalsHeld held;
-    h.name = temporary_name();
-    h.handle = ::openat(folder, h.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (h.handle >= 0) {
-      record_pending(folder, h.name);
-      return OutputFile::Result::Open;
-    }
-    const int error = errno;
-    h.name.clear();
-    if (error != EEXIST) return not_writable(error) ? OutputFile::Result::FolderNotWritable : OutputFile::Result::Failed;
-  }
-  return OutputFile::Result::Failed;
-}
-
-// Gives an unnamed file a fresh random name in `folder`.
-bool link_unnamed(int fd, int folder, fs::path& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  for (int attempt = 0; attempt < kTries; attempt++) {
-    name = temporary_name();
-    int rc = ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
-#ifdef AT_EMPTY_PATH
-    if (rc != 0 && errno == ENOENT) rc = ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH);
-#endif
-    if (rc == 0) return true;
-    if (errno != EEXIST) break;
-  }
-  name.clear();
-  return false;
+  if (WriteResult written = write_out(duplicate(fresh.fd), write); !written) return written;
+  // Linking cannot replace a name: an unnamed file gets one of its own first.
+  const std::string self = "/proc/self/fd/" + std::to_string(fresh.fd);
+  if (unnamed && temporary.under_new_name([&](const char* name) {
+        return ::linkat(AT_FDCWD, self.c_str(), place.folder.fd, name, AT_SYMLINK_FOLLOW);
+      }) < 0)
+    return failure(errno);
+  int error = 0;
+  step_on(*temporary.slot, [&] {
+    error = ::renameat(place.folder.fd, temporary.slot->name, place.folder.fd, place.name.c_str()) == 0 ? 0 : errno;
+    return error != 0;
+  });
+  if (error) return failure(error);
+  ::fsync(place.folder.fd);  // the new name; a folder opened as a mere path (EBADF) stays as it is
+  return {};
 }
 
 }  // namespace
 
-OutputTarget::OutputTarget(const fs::path& path) : handles(std::make_unique<TargetHandles>()) {
-  TargetHandles& h = *handles;
-  int fd = open_existing(path.c_str(), by_descriptor);
-  int error = fd < 0 ? errno : 0;
-  if (error == ENOENT && is_symlink(path.c_str())) {
-    // A link to a file that does not exist yet: an ordinary open makes that file.
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return;
-    h.created = true;
-  }
+WriteResult write_whole_file(const std::filesystem::path& path, const Writer& write) {
+  const auto [folder_text, name] = split(path.string());
+  if (!is_name(name)) return failure(EISDIR);
+  const Fd folder = open_folder(AT_FDCWD, folder_text);
+  if (folder.fd < 0) return failure(errno);
+  const Place place = locate(duplicate(folder.fd), name);
+
+  // The ordinary open; then, for a regular file or a link to none yet, the open of the shell's
+  // `>` without its truncation: it makes the file such a link leads to, and the system's
+  // protection of files planted in sticky folders applies to it alone.
+  Fd file(::openat(folder.fd, name.c_str(), kOpen));
+  if (file.fd < 0 && errno != ENOENT) return failure(errno);
   struct stat st {};
-  if (fd < 0) {
-    const fs::path name = path.filename();
-    if (error != ENOENT || name.empty() || name == "." || name == "..") return;
-    h.folder = open_folder(path.has_parent_path() ? path.parent_path().string() : ".");
-    if (h.folder < 0) return;
-    h.name = name.string();
-    state = State::Missing;
-    return;
+  if (file.fd >= 0 && ::fstat(file.fd, &st) != 0) return failure(errno);
+  bool created = false;
+  if ((file.fd < 0 && place.linked) || S_ISREG(st.st_mode)) {
+    Fd shell(::openat(folder.fd, name.c_str(), kOpen | O_CREAT, 0666));
+    if (shell.fd < 0) return failure(errno);
+    if (file.fd < 0 && ::fstat(shell.fd, &st) == 0) created = true, file = std::move(shell);
   }
-  h.fd = fd;
-  state = State::Existing;
-  if (::fstat(fd, &st) != 0) return;
-  regular = S_ISREG(st.st_mode);
-  links = uint64_t(st.st_nlink);
-  h.device = st.st_dev;
-  h.inode = st.st_ino;
-  if (!regular || by_descriptor) return;
-  const fs::path real = name_of(fd, path);
-  if (real.empty() || !real.has_filename()) return;
-  h.folder = open_folder(real.has_parent_path() ? real.parent_path().string() : ".");
-  h.name = real.filename().string();
-  struct stat there {};
-  named = h.folder >= 0 && ::fstatat(h.folder, h.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-          there.st_dev == st.st_dev && there.st_ino == st.st_ino;
-}
+  // A file made through a dangling link goes again unless the write succeeds.
+  struct Made {
+    const Place& place;
+    const struct stat& st;
+    bool remove;
+    ~Made() {
+      struct stat there {};
+      if (remove && ::fstatat(place.folder.fd, place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+          same_file(there, st))
+        ::unlinkat(place.folder.fd, place.name.c_str(), 0);
+    }
+  } made{place, st, created};
 
-OutputTarget::~OutputTarget() {
-  TargetHandles& h = *handles;
-  struct stat there {};
-  if (h.created && !h.kept && h.folder >= 0 && ::fstatat(h.folder, h.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-      there.st_dev == h.device && there.st_ino == h.inode)
-    ::unlinkat(h.folder, h.name.c_str(), 0);
-  close_fd(h.fd);
-  close_fd(h.folder);
-}
-
-OutputFile OutputFile::replacement(OutputTarget& target) {
-  OutputFile out;
-  out.target = &target;
-  NewFile& h = out.replacing.emplace();
-  const TargetHandles& t = *target.handles;
-  if (t.folder < 0) return out;
-  out.result = create_beside(t.folder, h);
-  if (out.result != Result::Open) return out;
-  const int fd = int(h.handle);
-  if (target.state == OutputTarget::State::Existing) {
-    struct stat old {}, made {};
-    if (::fstat(t.fd, &old) != 0 || ::fstat(fd, &made) != 0) {
-      out.result = Result::Failed;
-      return out;
-    }
-    // The owner and group first: changing them clears the set-id bits that the mode then restores.
-    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      out.result = Result::OwnerNotKept;
-      return out;
-    }
-    if (::fchmod(fd, old.st_mode & 07777) != 0) {
-      out.result = Result::Failed;
-      return out;
-    }
+  Facts facts;
+  facts.exists = file.fd >= 0;
+  const int access = place.descriptor >= 0 && facts.exists ? ::fcntl(place.descriptor, F_GETFL) : -1;
+  facts.descriptor = access >= 0 && (access & O_ACCMODE) != O_RDONLY;
+  facts.append_only_folder = append_only(place.folder.fd);
+  if (facts.exists) {
+    struct stat there {};
+    facts.regular = S_ISREG(st.st_mode);
+    facts.links = st.st_nlink;
+    facts.named = ::fstatat(place.folder.fd, place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  same_file(there, st);
+    facts.attributes = has_extended_attributes(file.fd);
+    facts.mount_point = mount_root(file.fd, place.folder.fd, st);
   }
-  out.stream = ::fdopen(fd, "wb");
-  if (!out.stream) {
-    out.result = Result::Failed;
-    return out;
-  }
-  h.handle = -1;  // the stream owns it now
-  std::setvbuf(out.stream, nullptr, _IOFBF, 1 << 16);
-  return out;
-}
-
-OutputFile OutputFile::in_place(OutputTarget& target) {
-  OutputFile out;
-  out.target = &target;
-  TargetHandles& t = *target.handles;
-  if (t.fd < 0) return out;
-  if (target.regular && ::ftruncate(t.fd, 0) != 0) return out;
-  out.stream = ::fdopen(t.fd, "wb");
-  if (!out.stream) return out;
-  t.fd = -1;  // the stream owns it now
-  out.result = Result::Open;
-  return out;
-}
-
-bool OutputFile::commit() {
-  if (!stream) return false;
-  const int fd = ::fileno(stream);
-  bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
-  // Devices and FIFOs have nothing to sync (EINVAL).
-  ok = ok && (::fsync(fd) == 0 || (!replacing && errno == EINVAL));
-  if (ok && replacing) {
-    TargetHandles& t = *target->handles;
-    NewFile& h = *replacing;
-    SignalsHeld held;
-    if (h.name.empty()) {
-      // Linking an unnamed file cannot replace a name: it gets a name of its own first.
-      ok = link_unnamed(fd, t.folder, h.name);
-      if (ok) record_pending(t.folder, h.name);
+  WriteResult written;
+  switch (decide(facts)) {
+    case Way::ThroughDescriptor:
+      return write_out(duplicate(place.descriptor), write);
+    case Way::Replace: {
+      bool in_place = false;
+      written = replace(place, facts.exists ? &st : nullptr, write, in_place);
+      if (!in_place) break;
     }
-    ok = ok && ::renameat(t.folder, h.name.c_str(), t.folder, t.name.c_str()) == 0;
-    if (ok) {
-      forget_pending(h.name);
-      h.name.clear();
-      ::fsync(t.folder);  // the new name; a folder that could only be opened as a path (EBADF) stays as it is
-    }
+      [[fallthrough]];
+    case Way::InPlace:
+      // The file itself, emptied first where it is a regular one; a new name in a folder that
+      // only appends is made right there.
+      if (!facts.exists)
+        file = Fd(::openat(place.folder.fd, place.name.c_str(), kOpen | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
+      else if (facts.regular && ::ftruncate(file.fd, 0) != 0)
+        return failure(errno);
+      written = write_out(std::move(file), write);
   }
-  ok = std::fclose(stream) == 0 && ok;
-  stream = nullptr;
-  if (ok) target->handles->kept = true;
-  return ok;
-}
-
-OutputFile::~OutputFile() {
-  if (stream) std::fclose(stream);
-  if (!replacing) return;
-  if (replacing->handle >= 0) ::close(int(replacing->handle));
-  if (!replacing->name.empty() && target) {
-    SignalsHeld held;
-    ::unlinkat(target->handles->folder, replacing->name.c_str(), 0);
-    forget_pending(replacing->name);
-  }
+  made.remove = created && !written;
+  return written;
 }
 
 }  // namespace platform

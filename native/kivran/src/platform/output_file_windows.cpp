@@ -1,9 +1,9 @@
-// Windows form of the whole-file write steps: CreateFileW opens the destination as an ordinary
-// open for writing does, the replacement is a randomly named file beside it that stays marked
-// for deletion until it is complete (so a process ended part-way leaves nothing), and
-// MoveFileExW puts it over the final name, writing through. Paths are wide throughout. The new
-// file has the permissions the folder gives new files; owners are not compared here, and a
-// read-only file is refused as an ordinary open refuses it.
+// Windows form of the whole-file write: CreateFileW opens the destination as an ordinary open
+// for writing does (a read-only file is refused as that open refuses it); the new content goes
+// to a randomly named file beside the final one, marked for deletion until it is complete, so a
+// process ended part-way leaves nothing. ReplaceFileW puts it over an existing file, keeping that
+// file's ACL, owner, attributes and streams; MoveFileExW gives a new name its file. Paths are
+// wide throughout.
 #ifdef _WIN32
 #define _CRT_RAND_S  // rand_s from the system's random source
 #define WIN32_LEAN_AND_MEAN
@@ -13,40 +13,52 @@
 #include <io.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/output_file.h"
 
 namespace fs = std::filesystem;
 
 namespace platform {
-
-struct TargetHandles {
-  HANDLE file = INVALID_HANDLE_VALUE;  // the destination, open for writing; taken by a write in place
-  fs::path name;                       // its own full name
-};
-
 namespace {
 
 constexpr int kTries = 64;  // random names tried before giving up
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The system's words for an error, lower-cased and without the full stop, to sit inside a sentence.
+WriteResult failure(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide = n ? std::wstring(text, n) : L"Error " + std::to_wstring(error);
+  LocalFree(text);
+  while (!wide.empty() && (iswspace(wide.back()) || wide.back() == L'.')) wide.pop_back();
+  std::string utf8(size_t(WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), int(wide.size()), nullptr, 0, nullptr, nullptr)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), int(wide.size()), utf8.data(), int(utf8.size()), nullptr, nullptr);
+  if (!utf8.empty() && utf8[0] >= 'A' && utf8[0] <= 'Z') utf8[0] = char(utf8[0] - 'A' + 'a');
+  return {utf8.empty() ? "unknown error" : utf8};
+}
+
+struct Handle {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  Handle() = default;
+  explicit Handle(HANDLE handle) : h(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { close(); }
+  void close() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    h = INVALID_HANDLE_VALUE;
+  }
+  bool open() const { return h != INVALID_HANDLE_VALUE; }
+};
 
 unsigned random_word() {
   unsigned word = 0;
   if (rand_s(&word) != 0) word = unsigned(GetTickCount64()) ^ GetCurrentProcessId();
   return word;
-}
-
-// A short random name, so that any final name a folder takes leaves room for it and nobody can
-// foresee it.
-std::wstring temporary_name() {
-  wchar_t text[32];
-  swprintf(text, 32, L".kivran-%08x%08x.tmp", random_word(), random_word());
-  return text;
-}
-
-void close_handle(HANDLE& h) {
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  h = INVALID_HANDLE_VALUE;
 }
 
 bool mark_for_deletion(HANDLE h, bool on) {
@@ -55,109 +67,108 @@ bool mark_for_deletion(HANDLE h, bool on) {
   return SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof info) != FALSE;
 }
 
-// A C stream over a handle, which it then owns.
-std::FILE* stream_of(HANDLE& h) {
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
-  if (fd < 0) return nullptr;
-  h = INVALID_HANDLE_VALUE;
+// Writes the content through a stream over `h` (which it takes) and flushes it to the disk.
+WriteResult write_out(Handle& h, bool flush_to_disk, const std::function<bool(std::FILE*)>& write) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h.h), _O_WRONLY | _O_BINARY);
+  if (fd < 0) return failure(ERROR_INVALID_HANDLE);
+  const HANDLE raw = std::exchange(h.h, INVALID_HANDLE_VALUE);
   std::FILE* f = _fdopen(fd, "wb");
-  if (!f) _close(fd);
-  return f;
+  if (!f) {
+    _close(fd);
+    return failure(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(f, std::fclose);
+  std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+  SetLastError(0);
+  if (!write(f) || std::ferror(f) || std::fflush(f) != 0 || (flush_to_disk && !FlushFileBuffers(raw)))
+    return failure(GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
+  return std::fclose(stream.release()) == 0 ? WriteResult{} : failure(ERROR_WRITE_FAULT);
 }
 
 }  // namespace
 
-OutputTarget::OutputTarget(const fs::path& path) : handles(std::make_unique<TargetHandles>()) {
-  TargetHandles& h = *handles;
-  h.file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h.file == INVALID_HANDLE_VALUE) {
-    const fs::path name = path.filename();
-    if (GetLastError() != ERROR_FILE_NOT_FOUND || name.empty() || name == L"." || name == L"..") return;
-    h.name = path;
-    state = State::Missing;
-    return;
+WriteResult write_whole_file(const fs::path& path, const std::function<bool(std::FILE*)>& write) {
+  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD error = file.open() ? 0 : GetLastError();
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  bool created = false;
+  if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    // A link to a file not made yet: the ordinary open makes that file, and the link stays.
+    file.h = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    error = file.open() ? 0 : GetLastError();
+    created = file.open();
   }
-  state = State::Existing;
-  regular = GetFileType(h.file) == FILE_TYPE_DISK;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!regular || !GetFileInformationByHandle(h.file, &info)) return;
-  links = info.nNumberOfLinks;
-  wchar_t real[32768];
-  DWORD n = GetFinalPathNameByHandleW(h.file, real, DWORD(std::size(real)), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (n == 0 || n >= std::size(real)) return;
-  h.name = fs::path(std::wstring(real, n));
-  named = true;
-}
+  if (error && error != ERROR_FILE_NOT_FOUND) return failure(error);
 
-OutputTarget::~OutputTarget() { close_handle(handles->file); }
+  // The file's own full name, through any link; a new name stays as given.
+  fs::path final_name = path;
+  bool replace = !file.open();
+  if (file.open() && GetFileType(file.h) == FILE_TYPE_DISK) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    std::wstring real(32768, L'\0');
+    const DWORD n = GetFinalPathNameByHandleW(file.h, real.data(), DWORD(real.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    replace = GetFileInformationByHandle(file.h, &info) && info.nNumberOfLinks == 1 && n > 0 && n < real.size();
+    if (replace) final_name = fs::path(real.substr(0, n));
+  }
+  // A file made through a dangling link goes again unless the write succeeds.
+  struct Made {
+    const fs::path& name;
+    bool remove;
+    ~Made() {
+      if (remove) DeleteFileW(name.c_str());
+    }
+  } made{final_name, false};
 
-OutputFile OutputFile::replacement(OutputTarget& target) {
-  OutputFile out;
-  out.target = &target;
-  NewFile& h = out.replacing.emplace();
-  HANDLE file = INVALID_HANDLE_VALUE;
-  const fs::path& final_name = target.handles->name;
-  const fs::path folder = final_name.has_parent_path() ? final_name.parent_path() : fs::path(L".");
-  for (int attempt = 0; attempt < kTries && file == INVALID_HANDLE_VALUE; attempt++) {
-    h.name = folder / temporary_name();
-    file = CreateFileW(h.name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-    if (error != 0) {
-      h.name.clear();
-      out.result = error == ERROR_ACCESS_DENIED ? Result::FolderNotWritable : Result::Failed;
-      return out;
+  if (replace) {
+    const fs::path folder = final_name.has_parent_path() ? final_name.parent_path() : fs::path(L".");
+    fs::path temporary;
+    Handle fresh;
+    for (int attempt = 0; attempt < kTries && !fresh.open(); attempt++) {
+      wchar_t text[32];
+      swprintf(text, 32, L".kivran-%08x%08x.tmp", random_word(), random_word());
+      fresh.h = CreateFileW((folder / text).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+      error = fresh.open() ? 0 : GetLastError();
+      if (fresh.open()) temporary = folder / text;
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+    if (fresh.open() && !mark_for_deletion(fresh.h, true)) {
+      error = GetLastError();
+      fresh.close();
+      DeleteFileW(temporary.c_str());
+    }
+    if (!error) {
+      // Unmarked once complete, then closed with the stream.
+      WriteResult written = write_out(fresh, true, [&](std::FILE* f) {
+        return write(f) && std::fflush(f) == 0 &&
+               mark_for_deletion(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))), false);
+      });
+      if (!written) return written;
+      const bool existed = file.open() && !created;
+      file.close();  // so that nothing of this process holds the old file
+      const BOOL moved =
+          existed ? ReplaceFileW(final_name.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                  : MoveFileExW(temporary.c_str(), final_name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+      if (moved) return {};
+      error = GetLastError();
+      DeleteFileW(temporary.c_str());
+      made.remove = created;
+      return failure(error);
+    }
+    if (!file.open() || error != ERROR_ACCESS_DENIED) {
+      made.remove = created;
+      return failure(error);
     }
   }
-  h.handle = reinterpret_cast<intptr_t>(file);
-  if (file == INVALID_HANDLE_VALUE || !mark_for_deletion(file, true)) return out;
-  out.stream = stream_of(file);
-  h.handle = reinterpret_cast<intptr_t>(file);  // none once the stream owns it
-  if (!out.stream) return out;
-  std::setvbuf(out.stream, nullptr, _IOFBF, 1 << 16);
-  out.result = Result::Open;
-  return out;
-}
 
-OutputFile OutputFile::in_place(OutputTarget& target) {
-  OutputFile out;
-  out.target = &target;
-  HANDLE& file = target.handles->file;
-  if (file == INVALID_HANDLE_VALUE) return out;
-  if (target.regular && (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !SetEndOfFile(file)))
-    return out;
-  out.stream = stream_of(file);
-  if (out.stream) out.result = Result::Open;
-  return out;
-}
-
-bool OutputFile::commit() {
-  if (!stream) return false;
-  HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-  bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
-  if (replacing) {
-    ok = ok && FlushFileBuffers(file) && mark_for_deletion(file, false);
-  } else if (target->regular) {
-    ok = ok && FlushFileBuffers(file);
-  }
-  ok = std::fclose(stream) == 0 && ok;
-  stream = nullptr;
-  if (ok && replacing) {
-    close_handle(target->handles->file);  // so that nothing of this process holds the old file
-    ok = MoveFileExW(replacing->name.c_str(), target->handles->name.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-    if (ok) replacing->name.clear();
-  }
-  return ok;
-}
-
-OutputFile::~OutputFile() {
-  if (stream) std::fclose(stream);  // the replacement is marked for deletion until committed
-  if (!replacing) return;
-  HANDLE file = reinterpret_cast<HANDLE>(replacing->handle);
-  close_handle(file);
-  if (!replacing->name.empty()) DeleteFileW(replacing->name.c_str());
+  // In place: the file itself, emptied first where it is a disk file.
+  const bool disk = GetFileType(file.h) == FILE_TYPE_DISK;
+  if (disk && (SetFilePointer(file.h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !SetEndOfFile(file.h)))
+    return failure(GetLastError());
+  WriteResult written = write_out(file, disk, write);
+  made.remove = created && !written;
+  return written;
 }
 
 }  // namespace platform

@@ -16,8 +16,8 @@ void show_error_box(std::string_view caption, std::string_view message);
 std::optional<bool> client_area_animation();
 // The running executable's path.
 std::optional<std::filesystem::path> executable_path();
-// True when `path` names the file, pipe or device this process's standard output writes to.
-bool is_standard_output(const std::filesystem::path& path);
+// True when `path` names the file, pipe or device `stream` writes to.
+bool is_stream_of(std::FILE* stream, const std::filesystem::path& path);
 #ifndef _WIN32
 // Starts a program (looked up on PATH) with its arguments, without a shell and without waiting.
 // The child starts with no signal blocked and every signal at its default action.

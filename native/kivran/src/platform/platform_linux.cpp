@@ -75,9 +75,9 @@ std::optional<std::filesystem::path> executable_path() {
   return p;
 }
 
-bool is_standard_output(const std::filesystem::path& path) {
+bool is_stream_of(std::FILE* stream, const std::filesystem::path& path) {
   struct stat out {}, named {};
-  return fstat(STDOUT_FILENO, &out) == 0 && stat(path.c_str(), &named) == 0 && out.st_dev == named.st_dev &&
+  return fstat(fileno(stream), &out) == 0 && stat(path.c_str(), &named) == 0 && out.st_dev == named.st_dev &&
          out.st_ino == named.st_ino;
 }
 

@@ -3,6 +3,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <io.h>
+
 #include <string>
 #include <thread>
 
@@ -42,9 +44,9 @@ std::optional<std::filesystem::path> executable_path() {
   return std::filesystem::path(std::wstring(buf, n));
 }
 
-bool is_standard_output(const std::filesystem::path& path) {
+bool is_stream_of(std::FILE* stream, const std::filesystem::path& path) {
   BY_HANDLE_FILE_INFORMATION out{}, named{};
-  HANDLE std_out = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE std_out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
   if (std_out == nullptr || std_out == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(std_out, &out)) return false;
   HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

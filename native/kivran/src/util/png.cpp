@@ -2,7 +2,7 @@
 #include "util/png.h"
 
 #include "platform/platform.h"
-#include "util/file_write.h"
+#include "platform/output_file.h"
 
 #include <png.h>
 
@@ -144,15 +144,16 @@ bool encode_png(FILE* f, uint32_t width, uint32_t height, std::span<const uint8_
 }
 }  // namespace
 
-bool save_png(const std::filesystem::path& path, uint32_t width, uint32_t height, std::span<const uint8_t> rgba) {
+platform::WriteResult save_png(const std::filesystem::path& path, uint32_t width, uint32_t height,
+                               std::span<const uint8_t> rgba) {
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
   }
   // The size is checked before anything is opened, so an image that cannot be encoded never
   // touches the file already there.
-  if (!png_size_valid(width, height, rgba.size())) return false;
-  return write_file_safely(path, [&](FILE* f) { return encode_png(f, width, height, rgba); });
+  if (!png_size_valid(width, height, rgba.size())) return {"a PNG can't hold an image of that size"};
+  return platform::write_whole_file(path, [&](FILE* f) { return encode_png(f, width, height, rgba); });
 }
 
 bool png_size_valid(uint32_t width, uint32_t height, uint64_t bytes) {

@@ -27,7 +27,7 @@ TEST(RenderCommand, SheetWithAnUnwritableSheetFile) {
                    "0\\.03 \u2192 " + at + "/out/capture/cells/at-0\\.0300\\.png \\(\\d+ ms\\)\n"
                    "sheet \u2192 " + at + "/blocked/sheet\\.png\n");
   EXPECT_TRUE(std::regex_match(r.out, lines)) << r.out;
-  EXPECT_NE(r.err.find("Couldn't write " + at + "/blocked/sheet.png.\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Couldn't write " + at + "/blocked/sheet.png: not a directory.\n"), std::string::npos) << r.err;
   for (const char* name : {"at-0.0200.png", "at-0.0300.png"}) {
     auto image = load_png(root.path / "out/capture/cells" / name);
     ASSERT_TRUE(image) << name;
@@ -144,11 +144,11 @@ TEST(RenderCommand, FailedWritesKeepThePreviousStillAndSheet) {
   } cases[] = {
       // Ignored, SIGXFSZ lets a write past the file-size limit fail instead of killing the process.
       {"still past the file-size limit", "trap '' XFSZ; ulimit -f 1; exec \"$0\" render" + size_args,
-       "out/capture/stills/at-0.0500.png", "/out/capture/stills/at-0.0500.png.\n"},
+       "out/capture/stills/at-0.0500.png", "/out/capture/stills/at-0.0500.png: file too large.\n"},
       {"sheet past the file-size limit", "trap '' XFSZ; ulimit -f 1; exec \"$0\" render sheet" + size_args,
-       "out/capture/sheet.png", "/out/capture/sheet.png.\n"},
+       "out/capture/sheet.png", "/out/capture/sheet.png: file too large.\n"},
       {"sheet on a full device", "exec \"$0\" render sheet --out /dev/full" + size_args, nullptr,
-       "/dev/full.\n"},
+       "/dev/full: no space left on device.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,7 +169,8 @@ TEST(RenderCommand, FailedWritesKeepThePreviousStillAndSheet) {
 }
 
 // A status line never goes into the file it reports on: when the destination is standard output
-// the lines go to standard error. Every line names the path written (here under KIVRAN_ROOT).
+// the lines go to standard error, and nowhere when that is the destination too. Every line names
+// the path written (here under KIVRAN_ROOT).
 TEST(RenderCommand, StatusLinesStayOutOfTheFileAndNameThePathWritten) {
   const std::filesystem::path shaders = test::project_root() / "src/shaders";
   const std::string tiny = " --width 32 --height 18 --preroll 0";
@@ -187,6 +188,9 @@ TEST(RenderCommand, StatusLinesStayOutOfTheFileAndNameThePathWritten) {
        44 + 4 * 480, true, "crossing \u2192 /dev/stdout \\(0\\.01 s in \\d+ ms\\)\n"},
       {"a sheet to standard output", "exec \"$0\" render sheet --out /dev/stdout" + tiny, nullptr, png, 0, true,
        "0\\.05 \u2192 @/out/capture/cells/at-0\\.0500\\.png \\(\\d+ ms\\)\nsheet \u2192 /dev/stdout\n"},
+      {"a WAV to standard output with standard error there too",
+       "exec \"$0\" render crossing --seconds 0.01 --out /dev/stdout >\"$1/both.wav\" 2>&1", "both.wav", "RIFF",
+       44 + 4 * 480, true, ""},
       {"a file standard output was sent to", "exec \"$0\" render crossing --seconds 0 --out \"$1/a.wav\" >\"$1/a.wav\"",
        "a.wav", "RIFF", 44, true, "crossing \u2192 @/a\\.wav \\(0 s in \\d+ ms\\)\n"},
       {"a WAV under the root", "cd / && exec \"$0\" render crossing --seconds 0", "out/capture/crossing.wav", "RIFF",

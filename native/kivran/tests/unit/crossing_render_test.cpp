@@ -220,6 +220,6 @@ TEST(CrossingRender, UnwritableOutputIsFatal) {
   std::ofstream(dir.path / "file").flush();
   auto out = (dir.path / "file/sub.wav").string();
   EXPECT_EXIT(run_crossing_render(capture::parse_crossing_options({"render", "crossing", "--seconds", "0.01", "--out", out})),
-              testing::ExitedWithCode(1), "Couldn't write " + out + "\\.");
+              testing::ExitedWithCode(1), "Couldn't write " + out + ": not a directory\\.");
 }
 }  // namespace

@@ -3,10 +3,18 @@
 // the links. The PNG and WAV writers both go this way.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <csignal>
@@ -15,10 +23,11 @@
 #include <new>
 #include <thread>
 
+#include "capture/capture.h"
 #include "capture/crossing.h"
 #include "support/ordinary_user.h"
 #include "support/support.h"
-#include "util/file_write.h"
+#include "platform/output_file.h"
 #include "util/png.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +48,9 @@ std::vector<std::string> leftovers(const fs::path& folder, const std::vector<std
 std::function<bool(std::FILE*)> text(const char* content) {
   return [content](std::FILE* f) { return std::fputs(content, f) >= 0; };
 }
-bool write_text(const fs::path& path, const char* content) { return write_file_safely(path, text(content)); }
+bool write_text(const fs::path& path, const char* content) {
+  return bool(platform::write_whole_file(path, text(content)));
+}
 
 // A 64 x 64 image whose PNG is a few kilobytes, far over the file-size limit of the cases.
 std::vector<uint8_t> noisy_pixels() {
@@ -55,8 +66,8 @@ std::vector<uint8_t> noisy_pixels() {
 // The still, cell, sheet and screenshot writer as the capture command reports it, and the
 // crossing WAV writer as the command itself.
 void write_png(const std::string& path) {
-  if (!save_png(path, 64, 64, noisy_pixels())) {
-    std::fprintf(stderr, "Couldn't write %s.\n", path.c_str());
+  if (const platform::WriteResult written = save_png(path, 64, 64, noisy_pixels()); !written) {
+    std::fprintf(stderr, "Couldn't write %s: %s.\n", path.c_str(), written.reason.c_str());
     std::exit(1);
   }
   std::exit(0);
@@ -96,12 +107,14 @@ TEST(SafeWrite, FailedWritesKeepThePreviousFile) {
     const char* name;
     void (*write)(const std::string&);
     bool through_link;  // the destination is a symbolic link to the good file
+    bool through_cwd;   // named from the current folder's magic link, /proc/self/cwd
   } cases[] = {
-      {"png", write_png, false},
-      {"png via link", write_png, true},
-      {"wav", write_wav, false},
-      {"wav via link", write_wav, true},
-      {"longest wav", write_longest_wav, false},
+      {"png", write_png, false, false},
+      {"png via link", write_png, true, false},
+      {"wav", write_wav, false, false},
+      {"wav via link", write_wav, true, false},
+      {"longest wav", write_longest_wav, false, false},
+      {"png via /proc/self/cwd", write_png, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,9 +128,10 @@ TEST(SafeWrite, FailedWritesKeepThePreviousFile) {
       fs::create_symlink("good.out", destination);
       made.push_back("link.out");
     }
-    const std::string path = destination.string();
-    EXPECT_EXIT((limit_file_size(1024), c.write(path)), testing::ExitedWithCode(1),
-                "Couldn't write " + path + "\\.\n");
+    const std::string path = c.through_cwd ? "/proc/self/cwd/good.out" : destination.string();
+    EXPECT_EXIT((limit_file_size(1024), c.through_cwd && ::chdir(dir.path.c_str()) != 0 ? std::exit(99) : void(),
+                 c.write(path)),
+                testing::ExitedWithCode(1), "Couldn't write " + path + ": file too large\\.\n");
     EXPECT_EQ(test::read_all(good), old_bytes);
     EXPECT_EQ(leftovers(dir.path, made), std::vector<std::string>{});
     if (c.through_link) {
@@ -129,35 +143,36 @@ TEST(SafeWrite, FailedWritesKeepThePreviousFile) {
 TEST(SafeWrite, FullDeviceIsWrittenInPlaceAndFails) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (auto write : {write_png, write_wav})
-    EXPECT_EXIT(write("/dev/full"), testing::ExitedWithCode(1), "Couldn't write /dev/full\\.\n");
+    EXPECT_EXIT(write("/dev/full"), testing::ExitedWithCode(1), "Couldn't write /dev/full: no space left on device\\.\n");
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 TEST(SafeWrite, ReplacesFilesFollowsLinksAndLeavesDevicesInPlace) {
   test::TempDir dir;
+  fs::create_directories(dir.path / "sub/deeper");
   struct Case {
-    const char* name;
-    const char* before;  // existing content, or none for a new name
+    const char* file;         // the file that gets the content
+    const char* before;       // its existing content, or none for a new name
     mode_t mode;
-    bool link;
+    const char* destination;  // the name written, as the command takes it
+    const char* link;         // a symbolic link made first, leading to `target`
+    const char* target;
   } cases[] = {
-      {"new.txt", nullptr, 0, false},
-      {"old.txt", "old", 0640, false},
-      {"linked.txt", "old", 0600, true},
+      {"new.txt", nullptr, 0, "new.txt", nullptr, nullptr},
+      {"old.txt", "old", 0640, "old.txt", nullptr, nullptr},
+      {"linked.txt", "old", 0600, "linked.txt.link", "linked.txt.link", "linked.txt"},
+      // The system resolves ".." after the link, in the folder the link leads to.
+      {"sub/x.txt", nullptr, 0, "down/../x.txt", "down", "sub/deeper"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path file = dir.path / c.name;
-    fs::path destination = file;
+    SCOPED_TRACE(c.destination);
+    const fs::path file = dir.path / c.file;
     if (c.before) {
       std::ofstream(file) << c.before;
       ::chmod(file.c_str(), c.mode);
     }
-    if (c.link) {
-      destination = dir.path / (std::string(c.name) + ".link");
-      fs::create_symlink(file, destination);
-    }
-    ASSERT_TRUE(write_file_safely(destination, text("new")));
+    if (c.link) fs::create_symlink(c.target, dir.path / c.link);
+    ASSERT_TRUE(write_text(output_path((dir.path / c.destination).string()), "new"));
     EXPECT_EQ(test::read_all(file), "new");
     if (c.before) {
       struct stat st {};
@@ -165,37 +180,51 @@ TEST(SafeWrite, ReplacesFilesFollowsLinksAndLeavesDevicesInPlace) {
       EXPECT_EQ(st.st_mode & 07777, c.mode);  // the replacement keeps the permissions
     }
     if (c.link) {
-      EXPECT_TRUE(fs::is_symlink(destination));
+      EXPECT_TRUE(fs::is_symlink(dir.path / c.link));
     }
   }
+  EXPECT_FALSE(fs::exists(dir.path / "x.txt"));
   // A device is written in place: renaming over it would replace the device node itself.
-  EXPECT_TRUE(write_file_safely("/dev/null", text("gone")));
+  EXPECT_TRUE(write_text("/dev/null", "gone"));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  // So is a name for an open descriptor (as /dev/stdout is, redirected to a file): the open file
-  // gets the content, where a rename would put it at a name the descriptor no longer reaches.
-  for (const char* names : {"/dev/fd/", "/proc/self/fd/"}) {
-    SCOPED_TRACE(names);
+  // So is a name for an open descriptor (as /dev/stdout is, redirected to a file), through the
+  // descriptor itself: the open file gets the content at its offset, appended where it appends.
+  struct Held {
+    const char* names;
+    int flags;
+    off_t offset;
+    const char* after;
+  } held_cases[] = {
+      {"/dev/fd/", O_RDWR, 0, "new"},
+      {"/proc/self/fd/", O_RDWR, 0, "new"},
+      {"/dev/fd/", O_WRONLY | O_APPEND, 0, "oldnew"},
+      {"/proc/self/fd/", O_WRONLY, 3, "oldnew"},
+  };
+  for (const Held& c : held_cases) {
+    SCOPED_TRACE(std::string(c.names) + " " + c.after);
     const fs::path held = dir.path / "held.txt";
     std::ofstream(held) << "old";
-    int fd = ::open(held.c_str(), O_RDWR);
+    int fd = ::open(held.c_str(), c.flags);
     ASSERT_GE(fd, 0);
+    ::lseek(fd, c.offset, SEEK_SET);
     struct stat before {}, after {};
     ::fstat(fd, &before);
-    EXPECT_TRUE(write_file_safely(names + std::to_string(fd), text("new")));
+    EXPECT_TRUE(write_text(c.names + std::to_string(fd), "new"));
     ::stat(held.c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(test::read_all(held), "new");
+    EXPECT_EQ(test::read_all(held), c.after);
     ::close(fd);
     fs::remove(held);
   }
   // A writer that gives up leaves nothing, under the final name or beside it.
-  EXPECT_FALSE(write_file_safely(dir.path / "never.txt", [](std::FILE*) { return false; }));
+  EXPECT_FALSE(platform::write_whole_file(dir.path / "never.txt", [](std::FILE*) { return false; }));
   EXPECT_FALSE(fs::exists(dir.path / "never.txt"));
-  EXPECT_EQ(leftovers(dir.path, {"new.txt", "old.txt", "linked.txt", "linked.txt.link"}), std::vector<std::string>{});
+  EXPECT_EQ(leftovers(dir.path, {"new.txt", "old.txt", "linked.txt", "linked.txt.link", "sub", "down"}),
+            std::vector<std::string>{});
   // A chain of links that never ends is refused.
   fs::create_symlink("loop.b", dir.path / "loop.a");
   fs::create_symlink("loop.a", dir.path / "loop.b");
-  EXPECT_FALSE(write_file_safely(dir.path / "loop.a", text("x")));
+  EXPECT_FALSE(write_text(dir.path / "loop.a", "x"));
   EXPECT_TRUE(fs::is_symlink(dir.path / "loop.a"));
 }
 
@@ -226,13 +255,70 @@ std::vector<std::string> names_in(const fs::path& folder) {
 
 enum class Outcome { Replaced, InPlace, Refused };
 
-void make_file(const fs::path& file, mode_t mode, uid_t owner, gid_t group) {
+bool make_file(const fs::path& file, mode_t mode, uid_t owner, gid_t group) {
   std::ofstream(file) << "old";
-  ::chown(file.c_str(), owner, group);
-  ::chmod(file.c_str(), mode);
+  return ::chown(file.c_str(), owner, group) == 0 && ::chmod(file.c_str(), mode) == 0;
 }
 
+// A POSIX ACL in the system's form: user::rw- user:65534:rw- group::--- mask::rw- other::---.
+bool give_acl(const fs::path& file) {
+  struct Entry {
+    uint16_t tag, permissions;
+    uint32_t id;
+  } entries[] = {{0x01, 6, ~0u}, {0x02, 6, kNobody}, {0x04, 0, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}};
+  const uint32_t version = 2;
+  std::string value(reinterpret_cast<const char*>(&version), sizeof version);
+  value.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  return ::setxattr(file.c_str(), "system.posix_acl_access", value.data(), value.size(), 0) == 0;
+}
+
+// Sets or clears a folder's append-only flag (chattr +a).
+bool set_append_only(const fs::path& folder, bool on) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int flags = 0;
+  bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) ::close(fd);
+  return done;
+}
+
+// Switches a protection of the kernel's on for a test (root only) and puts the setting back
+// afterwards; `on` tells whether it is in force.
+struct KernelProtection {
+  const char* setting;
+  std::string before = test::read_all(setting);
+  bool on = before == "1\n";
+  explicit KernelProtection(const char* path) : setting(path) {
+    if (on || ::geteuid() != 0) return;
+    std::ofstream(setting) << "1\n";
+    on = test::read_all(setting) == "1\n";
+  }
+  ~KernelProtection() {
+    if (test::read_all(setting) != before) std::ofstream(setting) << before;
+  }
+};
+constexpr const char* kRegularProtection = "/proc/sys/fs/protected_regular";
+
+// In this process only (a child with a mount namespace of its own): /proc is an empty folder,
+// as on a system without it.
+bool hide_proc() {
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+}
+
+// Whether any file of the process was open to others before fchmod gave it its mode.
+std::atomic<bool> exposed{false};
+
 }  // namespace
+
+// Every fchmod of this program: the writer gives its new file the old file's mode, and the new
+// file must have been private until then.
+extern "C" int fchmod(int fd, mode_t mode) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077)) exposed = true;
+  return int(::syscall(SYS_fchmod, fd, mode));
+}
 
 // The editors' rule: replaced by a rename where that loses nothing, written in place where it
 // would lose something, refused where an ordinary open is refused; checked with the ids of an
@@ -240,45 +326,75 @@ void make_file(const fs::path& file, mode_t mode, uid_t owner, gid_t group) {
 TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into the folders made here
   const bool root = ::geteuid() == 0;
+  const KernelProtection regular_protection(kRegularProtection);
   struct Case {
     const char* name;
     mode_t folder_mode;
     bool as_nobody;  // written as user and group 65534; the case's files are given away, so it needs root
-    void (*setup)(const fs::path& file);  // makes what the case writes over, if anything
+    bool without_proc;
+    bool (*setup)(const fs::path& file);  // makes what the case writes over, if anything; false: not here
     Outcome outcome;
   } cases[] = {
-      {"a new name", 0755, false, [](const fs::path&) {}, Outcome::Replaced},
-      {"an ordinary file", 0755, false, [](const fs::path& file) { make_file(file, 0640, 0, 0); }, Outcome::Replaced},
-      {"a file of the user's own, group and mode kept", 0777, true,
-       [](const fs::path& file) { make_file(file, 0604, kNobody, kNobody); }, Outcome::Replaced},
-      {"a read-only file of another user", 0777, true, [](const fs::path& file) { make_file(file, 0444, 0, 0); },
-       Outcome::Refused},
-      {"a writable file in a folder the user cannot write", 0755, true,
-       [](const fs::path& file) { make_file(file, 0666, 0, 0); }, Outcome::InPlace},
-      {"a file with another hard link", 0755, false,
+      {"a new name", 0755, false, false, [](const fs::path&) { return true; }, Outcome::Replaced},
+      {"an ordinary file", 0755, false, false, [](const fs::path& file) { return make_file(file, 0640, 0, 0); },
+       Outcome::Replaced},
+      {"an ordinary file where /proc is missing", 0755, false, true,
+       [](const fs::path& file) { return make_file(file, 0600, 0, 0); }, Outcome::Replaced},
+      {"a file of the user's own, group and mode kept", 0777, true, false,
+       [](const fs::path& file) { return make_file(file, 0604, kNobody, kNobody); }, Outcome::Replaced},
+      {"a read-only file of another user", 0777, true, false,
+       [](const fs::path& file) { return make_file(file, 0444, 0, 0); }, Outcome::Refused},
+      {"a file another user planted in a sticky folder", 01777, false, false,
        [](const fs::path& file) {
-         make_file(file, 0644, 0, 0);
+         return make_file(file, 0666, kNobody, kNobody) && test::read_all(kRegularProtection) != "0\n";
+       },
+       Outcome::Refused},
+      {"a writable file in a folder the user cannot write", 0755, true, false,
+       [](const fs::path& file) { return make_file(file, 0666, 0, 0); }, Outcome::InPlace},
+      {"a file with another hard link", 0755, false, false,
+       [](const fs::path& file) {
+         const bool made = make_file(file, 0644, 0, 0);
          fs::create_hard_link(file, file.parent_path() / "other-link.out");
+         return made;
        },
        Outcome::InPlace},
-      {"a file whose owner the user cannot give", 0777, true, [](const fs::path& file) { make_file(file, 0666, 0, 0); },
+      {"a file whose owner the user cannot give", 0777, true, false,
+       [](const fs::path& file) { return make_file(file, 0666, 0, 0); }, Outcome::InPlace},
+      {"a file whose group the user cannot give", 0777, true, false,
+       [](const fs::path& file) { return make_file(file, 0664, kNobody, 0); }, Outcome::InPlace},
+      {"a file with a POSIX ACL", 0755, false, false,
+       [](const fs::path& file) { return make_file(file, 0600, 0, 0) && give_acl(file); }, Outcome::InPlace},
+      {"a file with an extended attribute", 0755, false, false,
+       [](const fs::path& file) {
+         return make_file(file, 0644, 0, 0) && ::setxattr(file.c_str(), "user.origin", "kept", 4, 0) == 0;
+       },
        Outcome::InPlace},
-      {"a file whose group the user cannot give", 0777, true,
-       [](const fs::path& file) { make_file(file, 0664, kNobody, 0); }, Outcome::InPlace},
+      {"a file bind-mounted over its name", 0755, false, false,
+       [](const fs::path& file) {
+         const fs::path source = file.parent_path() / "source.out";
+         return make_file(file, 0644, 0, 0) && make_file(source, 0644, 0, 0) &&
+                ::mount(source.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) == 0;
+       },
+       Outcome::InPlace},
+      {"a file in an append-only folder", 0755, false, false,
+       [](const fs::path& file) { return make_file(file, 0644, 0, 0) && set_append_only(file.parent_path(), true); },
+       Outcome::InPlace},
+      {"a new name in an append-only folder", 0755, false, false,
+       [](const fs::path& file) { return set_append_only(file.parent_path(), true); }, Outcome::InPlace},
   };
   test::TempDir dir;
   ::chmod(dir.path.c_str(), 0755);
   std::vector<std::string> skipped;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.as_nobody && !root) {
-      skipped.push_back(c.name);
-      continue;
-    }
     const fs::path folder = dir.path / std::to_string(&c - cases);
     fs::create_directory(folder);
     const fs::path file = folder / "file.out";
-    c.setup(file);
+    if ((c.as_nobody && !root) || !c.setup(file)) {
+      skipped.push_back(c.name);
+      set_append_only(folder, false);
+      continue;
+    }
     ::chmod(folder.c_str(), c.folder_mode);
     const bool existed = fs::exists(file);
     const struct stat before = stat_of(file);
@@ -286,7 +402,11 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
     names.push_back(file.filename().string());
 
     const int failed = c.outcome == Outcome::Refused ? 1 : 0;
-    EXPECT_EXIT((c.as_nobody && !test::become_ordinary_user() ? std::exit(99) : void(), std::exit(write_text(file, "new") ? 0 : 1)),
+    // 1: not written; 2: the new file was open to others before it had its mode. The child ends
+    // at once: a leak check at exit would need the /proc that a case hides.
+    EXPECT_EXIT(((c.without_proc && !hide_proc()) || (c.as_nobody && !test::become_ordinary_user()) ? std::exit(99)
+                                                                                                     : void(),
+                 ::umask(022), exposed = false, ::_exit(!write_text(file, "new") ? 1 : exposed ? 2 : 0)),
                 testing::ExitedWithCode(failed), "");
 
     const struct stat after = stat_of(file);
@@ -299,33 +419,17 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
       EXPECT_EQ(after.st_nlink, before.st_nlink);
     }
     EXPECT_EQ(leftovers(folder, names), std::vector<std::string>{});
+    ::umount2(file.c_str(), MNT_DETACH);
+    set_append_only(folder, false);
   }
-  if (!skipped.empty()) GTEST_SKIP() << skipped.size() << " cases need root to give files to user 65534";
+  if (!skipped.empty()) GTEST_SKIP() << skipped.size() << " cases need root, or what this machine does not allow";
 }
 
 // The system follows symbolic links, with its own protection for links planted in a sticky
 // world-writable folder (fs.protected_symlinks): such a link is not followed, a link of one's
 // own is.
-namespace {
-// Switches the kernel's protection of links in sticky world-writable folders on for a test (root
-// only) and puts the setting back afterwards; `on` tells whether it is in force.
-struct LinkProtection {
-  static constexpr const char* kSetting = "/proc/sys/fs/protected_symlinks";
-  std::string before = test::read_all(kSetting);
-  bool on = before == "1\n";
-  LinkProtection() {
-    if (on || ::geteuid() != 0) return;
-    std::ofstream(kSetting) << "1\n";
-    on = test::read_all(kSetting) == "1\n";
-  }
-  ~LinkProtection() {
-    if (test::read_all(kSetting) != before) std::ofstream(kSetting) << before;
-  }
-};
-}  // namespace
-
 TEST(SafeWrite, LinksAreFollowedByTheSystemWithItsProtections) {
-  const LinkProtection protection;
+  const KernelProtection protection("/proc/sys/fs/protected_symlinks");
   const bool protected_links = protection.on;
   const bool root = ::geteuid() == 0;
   struct Case {
@@ -379,7 +483,7 @@ TEST(SafeWrite, AWriterThatThrowsLeavesNothingBehind) {
       names.push_back("out.png");
     }
     const size_t descriptors = open_descriptors();
-    EXPECT_THROW(write_file_safely(file,
+    EXPECT_THROW(platform::write_whole_file(file,
                                    [](std::FILE* f) -> bool {
                                      std::fputs("half an image", f);
                                      throw std::bad_alloc();
@@ -413,12 +517,12 @@ TEST(SafeWrite, NamesUpToTheLongestAreWritable) {
 
 namespace {
 
-// Whether the process holds a file open in `folder`.
-bool holds_file_in(pid_t pid, const fs::path& folder) {
+// Whether the process holds a file open in `folder` other than `file`: the new one it writes.
+bool writes_beside(pid_t pid, const fs::path& folder, const fs::path& file) {
   std::error_code ec;
   for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
     const fs::path target = fs::read_symlink(fd.path(), ec);
-    if (!ec && target.string().rfind(folder.string() + "/", 0) == 0) return true;
+    if (!ec && target != file && target.string().rfind(folder.string() + "/", 0) == 0) return true;
   }
   return false;
 }
@@ -440,51 +544,60 @@ int wait_for(pid_t pid, double seconds) {
 
 }  // namespace
 
-// `kivran render` ended by a signal part-way through writing its file leaves the previous file
-// and nothing beside it.
+// The crossing render ended by a signal part-way through writing its file leaves the previous
+// file and nothing beside it. The render runs in a child of this program, as the command runs it.
 TEST(SafeWrite, AnInterruptedRenderLeavesNoTemporaryFile) {
   struct Case {
     const char* name;
     int signal;
     bool file_size_limit;  // the system sends it when the file grows past the limit
+    bool without_proc;     // the temporary file has a name from the start
   } cases[] = {
-      {"SIGINT", SIGINT, false},
-      {"SIGTERM", SIGTERM, false},
-      {"SIGXFSZ", SIGXFSZ, true},
+      {"SIGINT", SIGINT, false, false},
+      {"SIGTERM", SIGTERM, false, false},
+      {"SIGXFSZ", SIGXFSZ, true, false},
+      {"SIGHUP where /proc is missing", SIGHUP, false, true},
+      {"SIGQUIT where /proc is missing", SIGQUIT, false, true},
   };
+  int skipped = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     const fs::path folder = fs::canonical(dir.path);
     const fs::path file = folder / "crossing.wav";
     std::ofstream(file) << "the previous recording";
-    const std::string binary = test::kivran_binary(), out = file.string();
+    const std::string out = file.string();
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       rlimit no_core{0, 0}, small{1 << 16, 1 << 16};
       ::setrlimit(RLIMIT_CORE, &no_core);
       if (c.file_size_limit) ::setrlimit(RLIMIT_FSIZE, &small);
+      if (c.without_proc && !hide_proc()) ::_exit(98);
       sigset_t none;
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
-      std::signal(c.signal, SIG_DFL);
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 1);
       ::dup2(null, 2);
-      ::execl(binary.c_str(), binary.c_str(), "render", "crossing", "--seconds", "600", "--out", out.c_str(), nullptr);
-      ::_exit(127);
+      run_crossing_render(capture::parse_crossing_options({"render", "crossing", "--seconds", "600", "--out", out}));
+      ::_exit(0);
     }
     if (!c.file_size_limit) {
       // Waits until the render is writing, then interrupts it.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!holds_file_in(pid, folder) && std::chrono::steady_clock::now() < deadline)
+      while (!writes_beside(pid, folder, file) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       ::kill(pid, c.signal);
     }
     const int status = wait_for(pid, 60.0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 98) {
+      skipped++;
+      continue;
+    }
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
     EXPECT_EQ(test::read_all(file), "the previous recording");
     EXPECT_EQ(leftovers(folder, {"crossing.wav"}), std::vector<std::string>{});
   }
+  if (skipped) GTEST_SKIP() << skipped << " cases need a mount namespace of their own, which this machine does not allow";
 }

@@ -17,7 +17,7 @@ size=$(identify -format '%w %h' "$work/shot.png")
 start_app 240 --screenshot "$work/blocker/shot.png" --after 0
 wait_app
 [ "$app_code" = 1 ] || fail "an unwritten screenshot ended with code $app_code, not 1"
-grep -qxF "Couldn't write $work/blocker/shot.png." "$work/err" || fail "an unwritten screenshot was not reported"
+grep -qxF "Couldn't write $work/blocker/shot.png: not a directory." "$work/err" || fail "an unwritten screenshot was not reported"
 # A screenshot past the file-size limit (SIGXFSZ ignored, so the write fails instead of killing
 # the process) leaves the previous file as it was, with code 1.
 printf 'the previous screenshot' >"$work/kept.png"
@@ -26,7 +26,7 @@ code=0
   code=$?
 [ "$code" = 1 ] || fail "a screenshot past the file-size limit ended with code $code, not 1"
 [ "$(cat "$work/kept.png")" = "the previous screenshot" ] || fail "a failed screenshot damaged the previous file"
-grep -qxF "Couldn't write $work/kept.png." "$work/err" || fail "a screenshot past the file-size limit was not reported"
+grep -qxF "Couldn't write $work/kept.png: file too large." "$work/err" || fail "a screenshot past the file-size limit was not reported"
 
 # A window wider than the GPU's largest texture draws at that limit: no GPU error, a screenshot
 # clamped to the limit (16384 on the software renderer), a normal end.
