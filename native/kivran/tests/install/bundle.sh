@@ -122,7 +122,7 @@ for name in "Resources missing" "Resources a file" "Resources a dangling link" "
   covered=""
   loader=()
   if [ "$name" = "/proc not mounted" ]; then
-    # The loader's $ORIGIN needs /proc too: without it the library path names the bundle's lib/.
+    # The loader finds lib/ through $ORIGIN, which needs /proc too: here the library path names it.
     loader=(env LD_LIBRARY_PATH="$work/case/lib")
     if [ -n "${no_cover_proc:-}" ]; then
       echo "install.bundle: skipped \"$name\": $no_cover_proc" >&2
