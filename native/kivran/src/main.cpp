@@ -3,9 +3,13 @@
 #include <vector>
 
 #include "entry.h"
+#include "util/resource.h"
 
 int main(int argc, char** argv) {
   install_terminate_handler();
+#ifdef KIVRAN_INSTALLED
+  mark_installed();
+#endif
   std::vector<std::string> args(argv, argv + argc);
   return kivran_main(args);
 }

@@ -43,10 +43,14 @@ int run_stills(const capture::RenderOptions& o) {
   const fs::path sheet_file = output_path(o.sheet);
   // Decided before anything is written: a sheet going to standard output keeps every line out.
   std::FILE* status_out = status_stream(sheet_mode ? sheet_file : folder);
-  std::vector<std::vector<uint8_t>> stills;
+  // Each still is written as it is read back and, for a sheet, filtered into its cell at once:
+  // memory holds the sheet and one still, whatever their number.
+  capture::ContactSheet sheet;
+  if (sheet_mode) sheet = capture::empty_sheet(o.at.size(), o.columns);
   int status = 0;
   bool faulty = false;  // a frame during which the GPU reported an error
-  for (double t : o.at) {
+  for (size_t k = 0; k < o.at.size(); k++) {
+    const double t = o.at[k];
     double t0 = seconds();
     const uint64_t errors = gpu::error_count();
     renderer.canvas.render_frames(t, o.preroll, script, renderer.target.view.get());
@@ -60,12 +64,8 @@ int run_stills(const capture::RenderOptions& o) {
     const bool good = gpu::error_count() == errors;
     const std::string file = (folder / name).string();
     const platform::WriteResult written = good ? save_png(file, o.width_px, o.height_px, *pixels) : platform::WriteResult{};
-    stills.push_back(std::move(*pixels));
+    if (sheet_mode) capture::place_still(sheet, k, *pixels, o.width_px, o.height_px);
     long long ms = (long long)((seconds() - t0) * 1000.0);
-    if (status_out) {
-      std::fprintf(status_out, "%s \u2192 %s (%lld ms)\n", capture::shortest(t).c_str(), file.c_str(), ms);
-      std::fflush(status_out);
-    }
     if (!good) {
       std::fprintf(stderr, "The GPU reported an error while rendering %s; it was not written.\n", file.c_str());
       faulty = true;
@@ -73,23 +73,23 @@ int run_stills(const capture::RenderOptions& o) {
     } else if (!written) {
       std::fprintf(stderr, "Couldn't write %s: %s.\n", file.c_str(), written.reason.c_str());
       status = 1;
+    } else if (status_out) {
+      std::fprintf(status_out, "%s \u2192 %s (%lld ms)\n", capture::shortest(t).c_str(), file.c_str(), ms);
+      std::fflush(status_out);
     }
   }
   if (sheet_mode) {
-    capture::SheetLayout sheet_made;
-    auto sheet = capture::contact_sheet(stills, o.width_px, o.height_px, o.columns, sheet_made);
     const std::string file = sheet_file.string();
     const platform::WriteResult written =
-        faulty ? platform::WriteResult{} : save_png(file, sheet_made.width, sheet_made.height, sheet);
-    if (status_out) {
-      std::fprintf(status_out, "sheet \u2192 %s\n", file.c_str());
-      std::fflush(status_out);
-    }
+        faulty ? platform::WriteResult{} : save_png(file, sheet.layout.width, sheet.layout.height, sheet.pixels);
     if (faulty) {
       std::fprintf(stderr, "A cell of %s had a GPU error; the sheet was not written.\n", file.c_str());
     } else if (!written) {
       std::fprintf(stderr, "Couldn't write %s: %s.\n", file.c_str(), written.reason.c_str());
       status = 1;
+    } else if (status_out) {
+      std::fprintf(status_out, "sheet \u2192 %s\n", file.c_str());
+      std::fflush(status_out);
     }
   }
   return status;

@@ -24,44 +24,45 @@ SheetLayout sheet_layout(size_t stills, size_t columns) {
 
 uint64_t sheet_bytes(const SheetLayout& layout) { return uint64_t(layout.width) * layout.height * 4; }
 
-std::vector<uint8_t> contact_sheet(const std::vector<std::vector<uint8_t>>& stills, uint32_t width, uint32_t height,
-                                   size_t columns, SheetLayout& layout) {
-  layout = sheet_layout(stills.size(), columns);
-  columns = std::max<size_t>(layout.columns, 1);  // still k's column is k mod columns for any columns >= stills
-  std::vector<uint8_t> sheet(sheet_bytes(layout), 0);
+ContactSheet empty_sheet(size_t stills, size_t columns) {
+  ContactSheet sheet{sheet_layout(stills, columns), {}};
+  sheet.pixels.assign(sheet_bytes(sheet.layout), 0);
+  return sheet;
+}
+
+void place_still(ContactSheet& sheet, size_t k, const std::vector<uint8_t>& still, uint32_t width, uint32_t height) {
+  const SheetLayout& layout = sheet.layout;
+  const size_t columns = std::max<size_t>(layout.columns, 1);  // still k's column is k mod columns for any columns >= stills
   const uint64_t W = width, H = height;
-  // The source columns of each cell column, shared by every row and still.
+  // The source columns of each cell column, shared by every row.
   std::vector<uint64_t> x0(CELL_WIDTH), x1(CELL_WIDTH);
   for (uint64_t x = 0; x < CELL_WIDTH; x++) {
     x0[x] = x * W / CELL_WIDTH;
     x1[x] = std::max((x + 1) * W / CELL_WIDTH, x0[x] + 1);
   }
-  for (size_t k = 0; k < stills.size(); k++) {
-    const uint8_t* src = stills[k].data();
-    size_t cell_x = (k % columns) * CELL_WIDTH, cell_y = (k / columns) * CELL_HEIGHT;
-    for (uint64_t y = 0; y < CELL_HEIGHT; y++) {
-      uint64_t y0 = y * H / CELL_HEIGHT;
-      uint64_t y1 = std::max((y + 1) * H / CELL_HEIGHT, y0 + 1);
-      uint8_t* out = sheet.data() + ((cell_y + y) * layout.width + cell_x) * 4;
-      for (uint64_t x = 0; x < CELL_WIDTH; x++) {
-        uint64_t r = 0, g = 0, b = 0;
-        for (uint64_t sy = y0; sy < y1; sy++) {
-          const uint8_t* row = src + (sy * W) * 4;
-          for (uint64_t sx = x0[x]; sx < x1[x]; sx++) {
-            r += row[sx * 4];
-            g += row[sx * 4 + 1];
-            b += row[sx * 4 + 2];
-          }
+  const uint8_t* src = still.data();
+  const size_t cell_x = (k % columns) * CELL_WIDTH, cell_y = (k / columns) * CELL_HEIGHT;
+  for (uint64_t y = 0; y < CELL_HEIGHT; y++) {
+    uint64_t y0 = y * H / CELL_HEIGHT;
+    uint64_t y1 = std::max((y + 1) * H / CELL_HEIGHT, y0 + 1);
+    uint8_t* out = sheet.pixels.data() + ((cell_y + y) * layout.width + cell_x) * 4;
+    for (uint64_t x = 0; x < CELL_WIDTH; x++) {
+      uint64_t r = 0, g = 0, b = 0;
+      for (uint64_t sy = y0; sy < y1; sy++) {
+        const uint8_t* row = src + (sy * W) * 4;
+        for (uint64_t sx = x0[x]; sx < x1[x]; sx++) {
+          r += row[sx * 4];
+          g += row[sx * 4 + 1];
+          b += row[sx * 4 + 2];
         }
-        uint64_t count = (y1 - y0) * (x1[x] - x0[x]);
-        out[x * 4] = uint8_t(r / count);
-        out[x * 4 + 1] = uint8_t(g / count);
-        out[x * 4 + 2] = uint8_t(b / count);
-        out[x * 4 + 3] = 255;
       }
+      uint64_t count = (y1 - y0) * (x1[x] - x0[x]);
+      out[x * 4] = uint8_t(r / count);
+      out[x * 4 + 1] = uint8_t(g / count);
+      out[x * 4 + 2] = uint8_t(b / count);
+      out[x * 4 + 3] = 255;
     }
   }
-  return sheet;
 }
 
 }  // namespace capture

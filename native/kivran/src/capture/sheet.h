@@ -22,9 +22,15 @@ SheetLayout sheet_layout(size_t stills, size_t columns);
 // Bytes of the sheet's RGBA8 pixels.
 uint64_t sheet_bytes(const SheetLayout& layout);
 
-// The sheet's RGBA8 pixels. Each still is `width` x `height` RGBA8 pixels; still k fills the
-// cell at column k mod columns, row k / columns; cells without a still stay transparent black.
-std::vector<uint8_t> contact_sheet(const std::vector<std::vector<uint8_t>>& stills, uint32_t width, uint32_t height,
-                                   size_t columns, SheetLayout& layout);
+// A sheet being filled still by still: its RGBA8 pixels start transparent black, and a cell
+// without a still stays so.
+struct ContactSheet {
+  SheetLayout layout;
+  std::vector<uint8_t> pixels;
+};
+ContactSheet empty_sheet(size_t stills, size_t columns);
+// Box-filters still k of the sheet's stills (`width` x `height` RGBA8 pixels, rows top to
+// bottom) into its cell: column k mod columns, row k / columns.
+void place_still(ContactSheet& sheet, size_t k, const std::vector<uint8_t>& still, uint32_t width, uint32_t height);
 
 }  // namespace capture

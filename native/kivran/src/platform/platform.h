@@ -14,7 +14,7 @@ namespace platform {
 void show_error_box(std::string_view caption, std::string_view message);
 // The desktop's setting for animating controls and window contents; none when it can't be read.
 std::optional<bool> client_area_animation();
-// The running executable's path.
+// The running executable's path, or the path it was started by where the system can't say.
 std::optional<std::filesystem::path> executable_path();
 // True when `path` names the file, pipe or device `stream` writes to.
 bool is_stream_of(std::FILE* stream, const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +72,12 @@ std::optional<bool> client_area_animation() {
 std::optional<std::filesystem::path> executable_path() {
   std::error_code ec;
   auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) return p;
+  // Without /proc: the path the program was started by, which the kernel keeps for it,
+  // resolved against the folder it was started in (this process never changes folder).
+  const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (!started) return std::nullopt;
+  p = std::filesystem::canonical(started, ec);
   if (ec) return std::nullopt;
   return p;
 }

@@ -1,12 +1,14 @@
 // Resource lookup and path normalisation.
 #include "util/resource.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "util/fatal.h"
 
 #ifndef KIVRAN_SOURCE_DIR
 #error "KIVRAN_SOURCE_DIR must be defined by the build"
@@ -14,22 +16,18 @@
 
 fs::path source_dir() { return fs::path(KIVRAN_SOURCE_DIR); }
 
-std::optional<fs::path> bundle_root_for(const fs::path& exe) {
-  if (exe.empty() || !exe.has_parent_path()) return std::nullopt;
-  fs::path dir = exe.parent_path();
-  // The folder itself marks the bundle, not one of its files: a bundle missing a file is still
-  // a bundle, and that file's error names its place in it.
-  for (const char* candidate : {"../Resources", "resources"}) {
-    fs::path root = dir / candidate;
-    std::error_code ec;
-    if (fs::is_directory(root, ec)) return root;
-  }
-  return std::nullopt;
+namespace {
+std::atomic<bool> installed{false};
 }
 
+void mark_installed() { installed = true; }
+
+fs::path bundle_root_for(const fs::path& exe) { return exe.parent_path() / "../Resources"; }
+
 std::optional<fs::path> bundle_resource_root() {
+  if (!installed) return std::nullopt;
   auto exe = platform::executable_path();
-  if (!exe) return std::nullopt;
+  if (!exe) fatal("Couldn't find the path of this program, beside which its resources are installed.");
   return bundle_root_for(*exe);
 }
 
@@ -43,7 +41,7 @@ static const std::optional<fs::path>& bundle_root() {
 
 fs::path project_dir(std::string_view sub) {
   if (const char* root = std::getenv("KIVRAN_ROOT")) return fs::path(root) / fs::path(sub);
-  // An installed bundle has no project around it: its outputs go under the current folder.
+  // The installed program has no project around it: its outputs go under the current folder.
   if (bundle_root()) return fs::path(sub);
   return source_dir() / "../.." / fs::path(sub);
 }

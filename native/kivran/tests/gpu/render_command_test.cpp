@@ -24,8 +24,7 @@ TEST(RenderCommand, SheetWithAnUnwritableSheetFile) {
   EXPECT_EQ(r.exit_code, 1) << r.err;
   const std::string at = root.path.string();  // the lines name the paths written
   std::regex lines("0\\.02 \u2192 " + at + "/out/capture/cells/at-0\\.0200\\.png \\(\\d+ ms\\)\n"
-                   "0\\.03 \u2192 " + at + "/out/capture/cells/at-0\\.0300\\.png \\(\\d+ ms\\)\n"
-                   "sheet \u2192 " + at + "/blocked/sheet\\.png\n");
+                   "0\\.03 \u2192 " + at + "/out/capture/cells/at-0\\.0300\\.png \\(\\d+ ms\\)\n");  // no sheet line
   EXPECT_TRUE(std::regex_match(r.out, lines)) << r.out;
   EXPECT_NE(r.err.find("Couldn't write " + at + "/blocked/sheet.png: not a directory.\n"), std::string::npos) << r.err;
   for (const char* name : {"at-0.0200.png", "at-0.0300.png"}) {
@@ -132,38 +131,40 @@ TEST(RenderCommand, AFrameWithAGpuErrorIsNotWritten) {
 }
 
 // The capture's writers on a failing destination: the previous file survives, the line and the
-// exit code are the ones of any write failure.
+// exit code are the ones of any write failure, and no status line claims the file was written.
 TEST(RenderCommand, FailedWritesKeepThePreviousStillAndSheet) {
   const std::filesystem::path shaders = test::project_root() / "src/shaders";
   const std::string size_args = " --width 64 --height 40 --preroll 0";
   struct Case {
     const char* name;
     std::string command;  // run by the shell; "$0" is the program
-    const char* kept;     // the file whose previous bytes must survive, under the root
-    const char* line;  // after the root's path, unless it starts with a slash
+    const char* file;     // the file not written: under the root, unless it starts with a slash
+    bool kept;            // it held bytes before, which must survive
+    const char* reason;   // the system's reason the line gives
   } cases[] = {
       // Ignored, SIGXFSZ lets a write past the file-size limit fail instead of killing the process.
       {"still past the file-size limit", "trap '' XFSZ; ulimit -f 1; exec \"$0\" render" + size_args,
-       "out/capture/stills/at-0.0500.png", "/out/capture/stills/at-0.0500.png: file too large.\n"},
+       "out/capture/stills/at-0.0500.png", true, "file too large"},
       {"sheet past the file-size limit", "trap '' XFSZ; ulimit -f 1; exec \"$0\" render sheet" + size_args,
-       "out/capture/sheet.png", "/out/capture/sheet.png: file too large.\n"},
-      {"sheet on a full device", "exec \"$0\" render sheet --out /dev/full" + size_args, nullptr,
-       "/dev/full: no space left on device.\n"},
+       "out/capture/sheet.png", true, "file too large"},
+      {"sheet on a full device", "exec \"$0\" render sheet --out /dev/full" + size_args, "/dev/full", false,
+       "no space left on device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir root;
+    const std::string file = c.file[0] == '/' ? c.file : (root.path / c.file).string();
     if (c.kept) {
-      std::filesystem::create_directories((root.path / c.kept).parent_path());
-      std::ofstream(root.path / c.kept) << "the previous file";
+      std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+      std::ofstream(file) << "the previous file";
     }
     test::ChildResult r = test::run_child({"/bin/sh", "-c", c.command, test::kivran_binary()},
                                           render_env(root, shaders), 300.0);
     EXPECT_EQ(r.exit_code, 1) << r.err;
-    const std::string line = std::string("Couldn't write ") + (c.kept ? root.path.string() : "") + c.line;
-    EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Couldn't write " + file + ": " + c.reason + ".\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find(file), std::string::npos) << r.out;
     if (c.kept) {
-      EXPECT_EQ(test::read_all(root.path / c.kept), "the previous file");
+      EXPECT_EQ(test::read_all(file), "the previous file");
     }
   }
 }

@@ -3,7 +3,8 @@
 # private mount namespace, where the machine allows one). It must render a still with the
 # interface and the crossing with the song, write them under the current folder, and read its
 # shaders, fonts and track from the bundle: a file broken or removed in the bundle is named in the
-# error that ends the run.
+# error that ends the run, and so is a bundle that lost its whole resource folder or runs where
+# /proc is not mounted.
 # Arguments: the build folder, the program's source folder (native/kivran).
 set -euo pipefail
 build=$1
@@ -29,24 +30,31 @@ for f in bin/kivran lib/libwebgpu_wrapper.so Resources/shaders/background.wgsl R
   [ -s "$bundle/$f" ] || fail "the install holds no $f"
 done
 
-# Runs the bundle's program with the checkout out of reach; sets $code, keeps stderr in $work/err.
-hide=()
+# Runs a program with the checkout out of reach, and with the folders named in $covered (none
+# unless set) covered by empty file systems too; sets $code, keeps stderr in $work/err.
 if [ "$(id -u)" -eq 0 ]; then probe=(unshare -m); else probe=(unshare -rm); fi
+cover='while [ "$1" != -- ]; do mount -t tmpfs none "$1" || exit 125; shift; done; shift; cd "$1" && shift && exec "$@"'
 if "${probe[@]}" sh -c 'mount -t tmpfs none "$1" && [ ! -e "$1/CMakeLists.txt" ]' _ "$checkout" 2>/dev/null; then
-  hide=("${probe[@]}" sh -c 'mount -t tmpfs none "$1" && shift && cd "$1" && shift && exec "$@"' _ "$checkout")
+  hide=("${probe[@]}" sh -c "$cover" _ "$checkout")
+  "${probe[@]}" sh -c 'mount -t tmpfs none /proc && [ ! -e /proc/self ]' 2>/dev/null || no_cover_proc="/proc cannot be covered here"
 else
   echo "install.bundle: no private mount namespace here; the checkout stays visible" >&2
-  hide=(sh -c 'shift && cd "$1" && shift && exec "$@"' _ "$checkout")
+  hide=(sh -c "$cover" _)
+  no_cover_proc="no private mount namespace here"
 fi
-run() {
+covered=""
+run_program() {
   rm -rf "$work/run"
   mkdir "$work/run"
   code=0
-  "${hide[@]}" "$work/run" "$bundle/bin/kivran" "$@" >"$work/out" 2>"$work/err" || code=$?
+  # shellcheck disable=SC2086  # $covered is a list of folders without spaces
+  "${hide[@]}" $covered -- "$work/run" "$@" >"$work/out" 2>"$work/err" || code=$?
 }
-# The error text must name the bundle's own file (the path may keep the "bin/.." it was found by).
+run() { run_program "$bundle/bin/kivran" "$@"; }
+# The error text must name the bundle's own file (the path may keep the "bin/.." it was found by);
+# the bundle is $bundle unless a second argument names another.
 names_bundle_file() {
-  grep -Eq "'$bundle/(bin/\.\./)?Resources/$1'" "$work/err"
+  grep -Eq "'${2:-$bundle}/(bin/\.\./)?Resources/$1'" "$work/err"
 }
 png_size() {
   od -An -tu1 -j16 -N8 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }'
@@ -95,6 +103,44 @@ names_bundle_file shaders/background.wgsl || fail "the shader error does not nam
 [ -z "$(ls -A "$work/run")" ] || fail "a refused run wrote under the current folder"
 mv "$work/background.wgsl" "$res/shaders/"
 
+# A bundle stays a bundle however its resources are lost, and wherever /proc is not mounted: it
+# never passes for the build, so it names its own missing track and writes nothing (the crossing
+# with the song reads the track first, and no GPU is started for it).
+# Each case makes a bundle at $1 that lacks its track.
+break_bundle() {
+  case "$2" in
+    "Resources missing") cp -a "$bundle" "$1" && rm -r "$1/Resources" ;;
+    "Resources a file") cp -a "$bundle" "$1" && rm -r "$1/Resources" && echo x >"$1/Resources" ;;
+    "Resources a dangling link") cp -a "$bundle" "$1" && rm -r "$1/Resources" && ln -s "$1/gone" "$1/Resources" ;;
+    "bin and lib copied without Resources") mkdir "$1" && cp -a "$bundle/bin" "$bundle/lib" "$1" ;;
+    "/proc not mounted") cp -a "$bundle" "$1" && rm "$1/Resources/tracks/lumivasta.mp3" ;;
+  esac
+}
+skipped=0
+for name in "Resources missing" "Resources a file" "Resources a dangling link" "bin and lib copied without Resources" \
+  "/proc not mounted"; do
+  covered=""
+  loader=()
+  if [ "$name" = "/proc not mounted" ]; then
+    # The loader finds lib/ through $ORIGIN, which needs /proc too: here the library path names it.
+    loader=(env LD_LIBRARY_PATH="$work/case/lib")
+    if [ -n "${no_cover_proc:-}" ]; then
+      echo "install.bundle: skipped \"$name\": $no_cover_proc" >&2
+      skipped=$((skipped + 1))
+      continue
+    fi
+    covered=/proc
+  fi
+  rm -rf "$work/case"
+  break_bundle "$work/case" "$name" || fail "$name: could not set the case up"
+  run_program "${loader[@]}" "$work/case/bin/kivran" render crossing --song --seconds 0.01
+  [ "$code" = 1 ] || fail "$name: the run ended with code $code, not 1"
+  names_bundle_file tracks/lumivasta.mp3 "$work/case" || fail "$name: the error does not name the bundle's own track"
+  [ -z "$(ls -A "$work/run")" ] || fail "$name: a refused run wrote under the current folder"
+done
+covered=""
+rm -rf "$work/case"
+
 # A Vulkan loader in the bundle's lib/ sits beside the GPU interface's library, where the
 # interface looks for it first, so the program must find it there too and make the standard
 # adapter request. The stand-in loader only notes that it was opened (it offers no Vulkan, so
@@ -114,4 +160,4 @@ rm "$bundle/lib/libvulkan.so.1"
 [ "$code" = 0 ] || fail "a bundle with a Vulkan loader in lib/ ended with code $code"
 [ -e "$work/vulkan-opened" ] || fail "the Vulkan loader in the bundle's lib/ was never opened"
 
-echo "install.bundle: 7 passed, 0 failed"
+echo "install.bundle: $((12 - skipped)) passed, 0 failed, $skipped skipped"

@@ -249,11 +249,11 @@ TEST(RenderOptions, SheetColumns) {
     EXPECT_EQ(l.height, c.height);
   }
   // Still k of a sheet with more columns than stills sits in column k.
-  std::vector<std::vector<uint8_t>> two = {std::vector<uint8_t>(4, 10), std::vector<uint8_t>(4, 20)};
-  SheetLayout wide;
-  auto pixels = contact_sheet(two, 1, 1, SIZE_MAX, wide);
-  ASSERT_EQ(pixels.size(), size_t(1280) * 360 * 4);
-  EXPECT_EQ(pixels[(359 * 1280 + 1279) * 4], 20);
+  ContactSheet wide = empty_sheet(2, SIZE_MAX);
+  place_still(wide, 0, std::vector<uint8_t>(4, 10), 1, 1);
+  place_still(wide, 1, std::vector<uint8_t>(4, 20), 1, 1);
+  ASSERT_EQ(wide.pixels.size(), size_t(1280) * 360 * 4);
+  EXPECT_EQ(wide.pixels[(359 * 1280 + 1279) * 4], 20);
   EXPECT_EQ(sheet_layout(SIZE_MAX, 1).height, UINT32_MAX);  // saturates: no PNG holds it
   SheetLayout empty = sheet_layout(0, 1);
   EXPECT_EQ(empty.width, 0u);
@@ -294,10 +294,11 @@ TEST(ContactSheet, CellsAreBoxFilteredAndEmptyCellsStayTransparent) {
       p[3] = 7;
       stills[1][(size_t(y) * W + x) * 4] = 9;
     }
-  SheetLayout l;
-  auto sheet = contact_sheet(stills, W, H, 3, l);
-  EXPECT_EQ(l.columns, 2u);
-  EXPECT_EQ(l.rows, 1u);
+  ContactSheet made = empty_sheet(stills.size(), 3);
+  for (size_t k = 0; k < stills.size(); k++) place_still(made, k, stills[k], W, H);
+  EXPECT_EQ(made.layout.columns, 2u);
+  EXPECT_EQ(made.layout.rows, 1u);
+  const std::vector<uint8_t>& sheet = made.pixels;
   ASSERT_EQ(sheet.size(), size_t(1280) * 360 * 4);
   const uint8_t* a = &sheet[(10 * 1280 + 20) * 4];
   EXPECT_EQ(a[0], 50);
@@ -309,10 +310,11 @@ TEST(ContactSheet, CellsAreBoxFilteredAndEmptyCellsStayTransparent) {
   EXPECT_EQ(b[3], 255);
 
   // Five stills in four columns: the last three cells of the second row stay 0.
-  std::vector<std::vector<uint8_t>> small(5, std::vector<uint8_t>(16 * 9 * 4, 255));
-  auto five = contact_sheet(small, 16, 9, 4, l);
-  EXPECT_EQ(l.width, 2560u);
-  EXPECT_EQ(l.height, 720u);
+  ContactSheet made_five = empty_sheet(5, 4);
+  for (size_t k = 0; k < 5; k++) place_still(made_five, k, std::vector<uint8_t>(16 * 9 * 4, 255), 16, 9);
+  EXPECT_EQ(made_five.layout.width, 2560u);
+  EXPECT_EQ(made_five.layout.height, 720u);
+  const std::vector<uint8_t>& five = made_five.pixels;
   EXPECT_EQ(five[(400 * 2560 + 100) * 4 + 3], 255);   // still 4 at row 1, column 0
   EXPECT_EQ(five[(400 * 2560 + 700) * 4 + 3], 0);     // empty cell
   EXPECT_EQ(five[(719 * 2560 + 2559) * 4 + 0], 0);
@@ -320,9 +322,9 @@ TEST(ContactSheet, CellsAreBoxFilteredAndEmptyCellsStayTransparent) {
 
 TEST(ContactSheet, SmallStillsRepeatSourcePixels) {
   // A 2 x 1 still: each cell pixel takes exactly one source pixel (x1 = x0 + 1).
-  std::vector<std::vector<uint8_t>> stills = {{10, 20, 30, 0, 200, 100, 50, 0}};
-  SheetLayout l;
-  auto sheet = contact_sheet(stills, 2, 1, 1, l);
+  ContactSheet made = empty_sheet(1, 1);
+  place_still(made, 0, {10, 20, 30, 0, 200, 100, 50, 0}, 2, 1);
+  const std::vector<uint8_t>& sheet = made.pixels;
   EXPECT_EQ(sheet[(100 * 640 + 319) * 4], 10);
   EXPECT_EQ(sheet[(100 * 640 + 320) * 4], 200);
   EXPECT_EQ(sheet[(359 * 640 + 639) * 4 + 2], 50);

@@ -45,23 +45,28 @@ TEST(Resource, ProjectRootFromEnvironment) {
   EXPECT_EQ(project_dir("out"), source_dir() / "../.." / "out");
 }
 
-TEST(Resource, BundleRootCandidates) {
-  test::TempDir tmp;
-  fs::path bin = tmp.path / "app" / "bin";
-  fs::create_directories(bin);
-  fs::path exe = bin / "kivran";
-  EXPECT_FALSE(bundle_root_for(exe).has_value());
-  fs::create_directories(bin / "resources");  // the folder marks the bundle, whatever it holds
-  EXPECT_EQ(bundle_root_for(exe), bin / "resources");
-  auto plant = [](const fs::path& root) {
-    fs::create_directories(root / "shaders");
-    std::ofstream(root / "shaders/background.wgsl") << "//";
+// The installed program's resources are its bundle's whatever lies beside it, so a broken bundle
+// names its own missing files instead of passing for the build.
+TEST(Resource, TheInstalledProgramReadsItsOwnBundle) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& app);  // what lies beside bin/
+  } cases[] = {
+      {"a whole bundle", [](const fs::path& app) { fs::create_directories(app / "Resources/shaders"); }},
+      {"no Resources", [](const fs::path&) {}},
+      {"Resources a file", [](const fs::path& app) { std::ofstream(app / "Resources") << "x"; }},
+      {"Resources a dangling link", [](const fs::path& app) { fs::create_symlink("gone", app / "Resources"); }},
+      {"a resources folder beside the program instead",
+       [](const fs::path& app) { fs::create_directories(app / "bin/resources/shaders"); }},
   };
-  plant(bin / "resources");
-  EXPECT_EQ(bundle_root_for(exe), bin / "resources");
-  plant(bin / "../Resources");
-  EXPECT_EQ(bundle_root_for(exe), bin / "../Resources");
-  EXPECT_FALSE(bundle_root_for("kivran").has_value());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir tmp;
+    const fs::path app = tmp.path / "app";
+    fs::create_directories(app / "bin");
+    c.make(app);
+    EXPECT_EQ(bundle_root_for(app / "bin/kivran"), app / "bin/../Resources");
+  }
 }
 
 TEST(Clock, StartsNearZeroAndGrows) {
