@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "gpu/gpu.h"
-#include "gpu/wgsl_lexer.h"
+#include "gpu/wgsl/lexer.h"
 #include "util/fatal.h"
 #include "util/resource.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/wgsl.h"
+#include "gpu/wgsl/reader.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The use of global variables per entry point: a scan of each function body's tokens with the
 // scopes of its locals, then one walk of the call graph for all entry points together.
-#include "gpu/wgsl_uses.h"
+#include "gpu/wgsl/uses.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,8 +1,8 @@
-// The WGSL reader: a parser of the module's declarations over the tokens of wgsl_lexer (function
-// bodies are kept as token ranges for wgsl_uses), constant integer expressions and the memory
+// The WGSL reader: a parser of the module's declarations over the tokens of lexer.h (function
+// bodies are kept as token ranges for uses.h), constant integer expressions and the memory
 // layout of structs. Constants and named types are each resolved once, in dependency order and
 // without recursion, so that reading takes time in proportion to the text.
-#include "gpu/wgsl.h"
+#include "gpu/wgsl/reader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "gpu/wgsl_lexer.h"
-#include "gpu/wgsl_uses.h"
+#include "gpu/wgsl/lexer.h"
+#include "gpu/wgsl/uses.h"
 
 namespace gpu {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "gpu/wgsl.h"
-#include "gpu/wgsl_lexer.h"
+#include "gpu/wgsl/lexer.h"
+#include "gpu/wgsl/reader.h"
 
 namespace gpu {
 namespace {
