@@ -34,7 +34,8 @@ struct WgslReflection {
   std::vector<uint32_t> used;
 };
 
-// One message about a place in a source text; line and column count from 1, length in bytes.
+// One message about a place in a source text; line and column count from 1, column and length in
+// characters (code points).
 struct WgslDiagnostic {
   std::string severity = "error";
   std::string message;
