@@ -401,6 +401,8 @@ TEST(WgslLayout, AliasChainsOfAnyLengthAndCycles) {
        {{"a", 0, 4}, {"b", 16, 12}}, 32},
       {"Uniforms through two aliases", "alias Uniforms = Mid;\nalias Mid = Real;\nstruct Real { m: mat4x4f, t: f32 }",
        {{"m", 0, 64}, {"t", 64, 4}}, 80},
+      {"Uniforms aliases in a cycle", "alias Uniforms = U2;\nalias U2 = Uniforms;", {}, 0,
+       "cyclic dependency found: 'U2' -> 'Uniforms' -> 'U2'"},
       {"alias cycle", "alias A = B;\nalias B = array<A, 2>;\nstruct Uniforms { a: A }", {}, 0,
        "cyclic dependency found: 'A' -> 'B' -> 'A'"},
       {"alias of itself", "alias A = A;\nstruct Uniforms { a: A }", {}, 0, "cyclic dependency found: 'A' -> 'A'"},

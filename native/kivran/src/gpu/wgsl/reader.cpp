@@ -1,82 +1,22 @@
 // The WGSL reader: a parser of the module's declarations over the tokens of lexer.h (function
-// bodies are kept as token ranges for uses.h), constant integer expressions and the memory
-// layout of structs. Constants and named types are each resolved once, in dependency order and
-// without recursion, so that reading takes time in proportion to the text.
+// bodies are kept as token ranges for uses.h) and the memory layout of structs, with counts and
+// attributes from constant.h. Constants and named types are each resolved once, in dependency
+// order and without recursion, so that reading takes time in proportion to the text.
 #include "gpu/wgsl/reader.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
 
-#include "gpu/wgsl/integer.h"
+#include "gpu/wgsl/constant.h"
 #include "gpu/wgsl/lexer.h"
 #include "gpu/wgsl/uses.h"
 
 namespace gpu {
 namespace {
 
-struct TypeRef {
-  std::string name;
-  size_t offset = 0;                // where the type is written
-  std::vector<TypeRef> args;        // template arguments that are types
-  std::vector<Token> value_tokens;  // a template argument that is an expression (array count)
-  bool has_count = false;
-};
-
-// An attribute such as @align(16), its arguments kept to be evaluated once the whole module (and so
-// every constant they may name) has been read.
-struct Attribute {
-  std::string name;
-  std::vector<std::vector<Token>> args;
-  size_t offset = 0;  // of the '@'
-};
-
-struct Member {
-  std::string name;
-  TypeRef type;
-  std::optional<Attribute> align, size;
-};
-
-struct Layout {
-  uint32_t align = 1;
-  uint32_t size = 0;
-};
-
-enum class Mark : uint8_t { Fresh, Busy, Done };
-
-// A struct or an alias declared in the module, with its layout once resolved.
-struct NamedType {
-  std::string name;
-  size_t offset = 0;
-  bool is_struct = false;
-  std::vector<Member> members;  // a struct's
-  TypeRef target;               // an alias's
-  Mark mark = Mark::Fresh;
-  Layout layout;
-  std::vector<UniformMember> placed;  // a struct's members with their offsets
-};
-
-// The value of a constant expression: an integer, a vector of integers, a struct of values, or
-// Unknown for what is not computed (a float, a builtin call), with the token it came from.
-struct Value {
-  enum Kind : uint8_t { Integer, Vector, Struct, Unknown } kind = Unknown;
-  gpu::Integer number;       // an integer's
-  std::vector<Value> parts;  // a vector's components, a struct's members
-  size_t type = 0;           // a struct's declared type
-  Token at;
-};
-
-struct Constant {
-  std::string name;
-  size_t offset = 0;
-  std::optional<TypeRef> type;  // as declared
-  std::vector<Token> value;
-  Mark mark = Mark::Fresh;
-  std::optional<Value> result;  // once resolved: the value, or the diagnostic that refuses it
-  std::optional<ParseError> error;
-};
+using namespace wgsl;
 
 struct GlobalVar {
   std::string name;
@@ -84,54 +24,6 @@ struct GlobalVar {
 };
 
 uint64_t round_up(uint64_t k, uint64_t n) { return k == 0 ? n : (n + k - 1) / k * k; }
-
-// How deep types and parenthesised constant expressions may nest; deeper text is refused with a
-// diagnostic rather than read with unbounded recursion. Chains of names (aliases, constants,
-// structs) are not bounded: they are resolved without recursion.
-constexpr int kMaxNesting = 64;
-
-// Runs `compute(n)` for `root` and, first, for everything it depends on (`deps(n)` lists a node's
-// direct dependencies), each node once, with an explicit stack. A node met again while its own
-// dependencies are being resolved closes a cycle: `cycle` gets the nodes along it, first to last
-// with the first repeated at the end, and must throw.
-template <class Nodes, class Deps, class Compute, class Cycle>
-void resolve_in_order(Nodes& nodes, size_t root, Deps deps, Compute compute, Cycle cycle) {
-  if (nodes[root].mark == Mark::Done) return;
-  if (nodes[root].mark == Mark::Busy) cycle(std::vector<size_t>{root, root});  // reached again from its own computation
-  std::vector<std::pair<size_t, std::vector<size_t>>> stack;
-  nodes[root].mark = Mark::Busy;
-  stack.emplace_back(root, deps(root));
-  while (!stack.empty()) {
-    auto& [node, pending] = stack.back();
-    if (pending.empty()) {
-      const size_t done = node;
-      compute(done);
-      nodes[done].mark = Mark::Done;
-      stack.pop_back();
-      continue;
-    }
-    const size_t next = pending.back();
-    pending.pop_back();
-    if (nodes[next].mark == Mark::Done) continue;
-    if (nodes[next].mark == Mark::Busy) {
-      std::vector<size_t> path;
-      for (auto it = stack.begin(); it != stack.end(); ++it)
-        if (it->first == next || !path.empty()) path.push_back(it->first);
-      path.push_back(next);
-      cycle(path);
-    }
-    nodes[next].mark = Mark::Busy;
-    stack.emplace_back(next, deps(next));  // `node` and `pending` are not used after this
-  }
-}
-
-template <class Nodes>
-[[noreturn]] void refuse_cycle(const Nodes& nodes, const std::vector<size_t>& path) {
-  std::string chain;
-  for (size_t n : path) chain += (chain.empty() ? "'" : " -> '") + nodes[n].name + "'";
-  const auto& first = nodes[path.front()];
-  throw ParseError{first.offset, first.name.size(), "cyclic dependency found: " + chain, "declared here"};
-}
 
 class Reader {
  public:
@@ -145,10 +37,7 @@ class Reader {
  private:
   std::vector<Token> toks_;
   size_t pos_ = 0;
-  std::vector<NamedType> types_;                         // in declaration order
-  std::unordered_map<std::string, size_t> type_index_;   // the first declaration of each name
-  std::vector<Constant> consts_;
-  std::unordered_map<std::string, size_t> const_index_;
+  Module module_;
   std::vector<GlobalVar> globals_;
   std::vector<WgslFunction> functions_;
 
@@ -279,266 +168,12 @@ class Reader {
     return found;
   }
 
-  // --- constant expressions (array counts, alignments, sizes, group and binding numbers) ---------------
-  // Integers are exact in their own type (integer.h); vectors and structs of them are built by their
-  // constructors and read by member access. What else a constant may hold (floats, calls of builtin
-  // functions) becomes an Unknown value, refused only where a count or an attribute needs it.
-
-  // The value of `tokens`, with every constant they name resolved (each once) first.
-  Value value_of(const std::vector<Token>& tokens) {
-    for (size_t c : named_constants(tokens))
-      resolve_in_order(consts_, c, [&](size_t n) { return named_constants(consts_[n].value); },
-                       [&](size_t n) { resolve_constant(consts_[n]); },
-                       [&](const std::vector<size_t>& path) { refuse_cycle(consts_, path); });
-    size_t i = 0;
-    Value v = eval_sum(tokens, i, 0);
-    if (i != tokens.size()) cannot_evaluate(tokens[i]);
-    return v;
-  }
-
-  std::vector<size_t> named_constants(const std::vector<Token>& tokens) const {
-    std::vector<size_t> out;
-    for (size_t i = 0; i < tokens.size(); ++i) {
-      if (tokens[i].kind != Tok::Ident || (i > 0 && tokens[i - 1].text == ".")) continue;
-      if (auto it = const_index_.find(tokens[i].text); it != const_index_.end()) out.push_back(it->second);
-    }
-    return out;
-  }
-
-  // A constant's value, or the diagnostic that refuses it, given when the constant is used.
-  void resolve_constant(Constant& c) {
-    try {
-      if (c.value.empty()) {
-        c.result = Value{Value::Unknown, {}, {}, 0, Token{Tok::Ident, c.name, c.offset}};
-        return;
-      }
-      Value v = value_of(c.value);
-      c.result = c.type ? typed(v, *c.type, c.value.front()) : v;
-    } catch (const ParseError& e) {
-      c.error = e;
-    }
-  }
-
-  [[noreturn]] static void cannot_evaluate(const Token& at) {
-    throw ParseError{at.offset, std::max<size_t>(1, at.text.size()), "cannot evaluate this constant expression",
-                     "not evaluated"};
-  }
-
-  static Value unknown(const Token& at) { return Value{Value::Unknown, {}, {}, 0, at}; }
-
-  Value eval_sum(const std::vector<Token>& t, size_t& i, int depth) {
-    Value v = eval_product(t, i, depth);
-    while (i < t.size() && t[i].kind == Tok::Punct && (t[i].text == "+" || t[i].text == "-")) {
-      const Token& op = t[i++];
-      v = binary(v, op, eval_product(t, i, depth));
-    }
-    return v;
-  }
-  Value eval_product(const std::vector<Token>& t, size_t& i, int depth) {
-    Value v = eval_unary(t, i, depth);
-    while (i < t.size() && t[i].kind == Tok::Punct && (t[i].text == "*" || t[i].text == "/" || t[i].text == "%")) {
-      const Token& op = t[i++];
-      v = binary(v, op, eval_unary(t, i, depth));
-    }
-    return v;
-  }
-  static Value binary(const Value& a, const Token& op, const Value& b) {
-    if (a.kind == Value::Unknown) return a;
-    if (b.kind == Value::Unknown) return b;
-    if (a.kind != Value::Integer || b.kind != Value::Integer) cannot_evaluate(op);
-    return integer(arithmetic(a.number, op, b.number), op);
-  }
-  static Value integer(Integer n, const Token& at) { return Value{Value::Integer, n, {}, 0, at}; }
-
-  Value eval_unary(const std::vector<Token>& t, size_t& i, int depth) {
-    if (i >= t.size()) cannot_evaluate(t.empty() ? toks_.back() : t.back());
-    const Token& k = t[i];
-    if (depth > kMaxNesting)
-      throw ParseError{k.offset, k.text.size(), "expression nested too deeply", "the limit is reached here"};
-    if (k.kind == Tok::Punct && k.text == "-") {
-      ++i;
-      Value v = eval_unary(t, i, depth + 1);
-      if (v.kind == Value::Unknown) return v;
-      if (v.kind != Value::Integer) cannot_evaluate(k);
-      return integer(negate(v.number, k), k);
-    }
-    Value v = eval_primary(t, i, depth);
-    while (i + 1 < t.size() && t[i].text == "." && t[i + 1].kind == Tok::Ident) {
-      v = member(v, t[i + 1]);
-      i += 2;
-    }
-    return v;
-  }
-
-  Value eval_primary(const std::vector<Token>& t, size_t& i, int depth) {
-    const Token& k = t[i];
-    if (k.kind == Tok::Punct && k.text == "(") {
-      ++i;
-      Value v = eval_sum(t, i, depth + 1);
-      if (i >= t.size() || t[i].text != ")") cannot_evaluate(i < t.size() ? t[i] : k);
-      ++i;
-      return v;
-    }
-    if (k.kind == Tok::Number) {
-      ++i;
-      if (auto n = integer_literal(k)) return integer(*n, k);
-      return unknown(k);
-    }
-    if (k.kind != Tok::Ident) cannot_evaluate(k);
-    ++i;
-    // A constructor or a function: `vecN<T>(...)` names its element type in a template list.
-    TypeRef callee{k.text, k.offset, {}, {}, false};
-    if (i + 2 < t.size() && t[i].text == "<" && k.text.size() == 4 && k.text.substr(0, 3) == "vec" &&
-        t[i + 1].kind == Tok::Ident && t[i + 2].text == ">") {
-      callee.args.push_back(TypeRef{t[i + 1].text, t[i + 1].offset, {}, {}, false});
-      i += 3;
-    } else if (i < t.size() && t[i].text == "<") {
-      cannot_evaluate(k);  // array<...>(...), matrices: not evaluated
-    }
-    if (i < t.size() && t[i].text == "(") {
-      std::vector<Value> args;
-      ++i;
-      while (i < t.size() && t[i].text != ")") {
-        args.push_back(eval_sum(t, i, depth + 1));
-        if (i < t.size() && t[i].text == ",") ++i;
-        else break;
-      }
-      if (i >= t.size() || t[i].text != ")") cannot_evaluate(i < t.size() ? t[i] : k);
-      ++i;
-      return construct(callee, args, k);
-    }
-    if (!callee.args.empty()) cannot_evaluate(k);
-    auto it = const_index_.find(k.text);
-    if (it == const_index_.end()) {
-      if (k.text == "true" || k.text == "false") return unknown(k);
-      throw ParseError{k.offset, k.text.size(), "unresolved value '" + k.text + "'", "not a constant"};
-    }
-    const Constant& c = consts_[it->second];
-    if (c.error) throw *c.error;
-    if (!c.result) cannot_evaluate(k);  // a constant reached while its own value is read
-    return *c.result;
-  }
-
-  // The integer type of a scalar or vector type (after aliases) and its width: 0 for a scalar,
-  // else the vector's size; nullopt for any other type.
-  std::optional<std::pair<IntType, uint32_t>> integer_type(const TypeRef& type) {
-    const TypeRef& t = unaliased(type);
-    if (type_index_.count(t.name)) return std::nullopt;  // a struct
-    const std::string_view n = t.name;
-    if (n == "i32" || n == "u32") return std::pair{n == "i32" ? IntType::I32 : IntType::U32, 0u};
-    if (n.size() < 4 || n.substr(0, 3) != "vec" || n[3] < '2' || n[3] > '4') return std::nullopt;
-    const uint32_t count = uint32_t(n[3] - '0');
-    if (n.size() == 5 && (n[4] == 'i' || n[4] == 'u')) return std::pair{n[4] == 'i' ? IntType::I32 : IntType::U32, count};
-    if (n.size() == 4 && t.args.size() == 1)
-      if (auto e = integer_type(t.args[0]); e && e->second == 0) return std::pair{e->first, count};
-    return std::nullopt;
-  }
-
-  // A value taking the declared type of a constant or a struct member: abstract integers take
-  // the integer type; any other type is kept as it is.
-  Value typed(const Value& v, const TypeRef& type, const Token& at) {
-    auto it = integer_type(type);
-    if (!it || v.kind == Value::Unknown) return v;
-    if (it->second == 0) {
-      if (v.kind != Value::Integer) cannot_evaluate(at);
-      return integer(materialize(v.number, it->first, at), v.at);
-    }
-    if (v.kind != Value::Vector || v.parts.size() != it->second) cannot_evaluate(at);
-    Value out = v;
-    for (auto& p : out.parts) p = integer(materialize(p.number, it->first, at), p.at);
-    return out;
-  }
-
-  // The zero value of an integer scalar or vector type; Unknown for other types.
-  Value zero(const TypeRef& type, const Token& at) {
-    auto it = integer_type(type);
-    if (!it) return unknown(at);
-    Value n = integer(Integer{it->first, 0}, at);
-    if (it->second == 0) return n;
-    return Value{Value::Vector, {}, std::vector<Value>(it->second, n), 0, at};
-  }
-
-  Value construct(const TypeRef& callee, const std::vector<Value>& args, const Token& at) {
-    const TypeRef& t = unaliased(callee);
-    if (auto s = type_index_.find(t.name); s != type_index_.end()) {
-      const NamedType& type = types_[s->second];
-      if (!args.empty() && args.size() != type.members.size())
-        throw ParseError{at.offset, at.text.size(), "wrong number of arguments for '" + type.name + "'", "here"};
-      Value out{Value::Struct, {}, {}, s->second, at};
-      for (size_t m = 0; m < type.members.size(); ++m)
-        out.parts.push_back(args.empty() ? zero(type.members[m].type, at) : typed(args[m], type.members[m].type, at));
-      return out;
-    }
-    for (const auto& a : args)
-      if (a.kind == Value::Unknown) return a;
-    auto it = integer_type(t);
-    const bool inferred = !it && t.args.empty() && t.name.size() == 4 && t.name.substr(0, 3) == "vec" &&
-                          t.name[3] >= '2' && t.name[3] <= '4';
-    if (!it && !inferred) return unknown(at);  // a float or bool type, a builtin function
-    const uint32_t count = it ? it->second : uint32_t(t.name[3] - '0');
-    if (count == 0) {  // i32(x), u32(x)
-      if (args.size() > 1 || (args.size() == 1 && args[0].kind != Value::Integer)) cannot_evaluate(at);
-      return integer(args.empty() ? Integer{it->first, 0} : convert(args[0].number, it->first, at), at);
-    }
-    // A vector: of one vector of its size (a conversion), of one scalar (repeated), or of its
-    // components, which may come from smaller vectors.
-    std::vector<Integer> parts;
-    for (const auto& a : args) {
-      if (a.kind == Value::Integer) parts.push_back(a.number);
-      else if (a.kind == Value::Vector)
-        for (const auto& p : a.parts) parts.push_back(p.number);
-      else cannot_evaluate(at);
-    }
-    const bool conversion = it && args.size() == 1 && args[0].kind == Value::Vector;
-    if (parts.empty()) parts.push_back(Integer{it ? it->first : IntType::Abstract, 0});
-    if (parts.size() == 1 && !conversion) parts.resize(count, parts[0]);
-    if (parts.size() != count)
-      throw ParseError{at.offset, at.text.size(), "wrong number of components for '" + t.name + "'", "here"};
-    IntType type = it ? it->first : IntType::Abstract;
-    for (const auto& p : parts)
-      if (!it && p.type != IntType::Abstract) type = p.type;
-    Value out{Value::Vector, {}, {}, 0, at};
-    for (const auto& p : parts) out.parts.push_back(integer(conversion ? convert(p, type, at) : materialize(p, type, at), at));
-    return out;
-  }
-
-  // `v.name`: a struct's member or a vector's components (x, y, z, w or r, g, b, a).
-  Value member(const Value& v, const Token& name) {
-    if (v.kind == Value::Unknown) return v;
-    if (v.kind == Value::Struct) {
-      const NamedType& s = types_[v.type];
-      for (size_t m = 0; m < s.members.size(); ++m)
-        if (s.members[m].name == name.text) return v.parts[m];
-      throw ParseError{name.offset, name.text.size(), "struct '" + s.name + "' has no member '" + name.text + "'", "here"};
-    }
-    const std::string_view n = name.text;
-    const std::string_view set = n.find_first_of("xyzw") != std::string_view::npos ? "xyzw" : "rgba";
-    Value out{Value::Vector, {}, {}, 0, name};
-    for (char c : n) {
-      const size_t k = set.find(c);
-      if (v.kind != Value::Vector || k >= v.parts.size() || n.size() > 4)
-        throw ParseError{name.offset, name.text.size(), "invalid member access '." + name.text + "'", "here"};
-      out.parts.push_back(v.parts[k]);
-    }
-    return out.parts.size() == 1 ? out.parts[0] : out;
-  }
-
-  // An integer the layout needs (an attribute's argument, an array's count) of at least `least`;
-  // otherwise the diagnostic `what` at `at`, or one that says why the value is not known.
-  int64_t layout_number(const std::vector<Token>& tokens, int64_t least, const Token& at, const std::string& what) {
-    Value v = value_of(tokens);
-    if (v.kind == Value::Unknown) cannot_evaluate(v.at);
-    if (v.kind != Value::Integer || v.number.value < least)
-      throw ParseError{at.offset, std::max<size_t>(1, at.text.size()), what, "here"};
-    return v.number.value;
-  }
-
   // An attribute's value within [least, UINT32_MAX], or a diagnostic.
   uint32_t attribute_number(const Attribute& a, int64_t least) {
     const Token at{Tok::Attr, "@" + a.name, a.offset};
     const std::string what =
         std::string("expected a ") + (least > 0 ? "positive" : "non-negative") + " integer in @" + a.name;
-    const int64_t v = layout_number(a.args[0], least, at, what);
+    const int64_t v = layout_number(module_, a.args[0], least, at, what);
     if (v > int64_t(UINT32_MAX)) throw ParseError{a.offset, at.text.size(), what, "here"};
     return uint32_t(v);
   }
@@ -558,7 +193,7 @@ class Reader {
         // space or access mode, or an integer expression. An array's second argument is always its
         // element count, which may name a constant declared further down.
         const bool count = t.name == "array" && t.args.size() == 1;
-        if (!count && peek().kind == Tok::Ident && !const_index_.count(peek().text)) {
+        if (!count && peek().kind == Tok::Ident && !module_.const_index.count(peek().text)) {
           t.args.push_back(type(depth + 1));
         } else {
           t.value_tokens = expression({",", ">", ">>", ">="});
@@ -576,8 +211,8 @@ class Reader {
   }
 
   void declare_type(NamedType t) {
-    type_index_.emplace(t.name, types_.size());
-    types_.push_back(std::move(t));
+    module_.type_index.emplace(t.name, module_.types.size());
+    module_.types.push_back(std::move(t));
   }
 
   void global_decl() {
@@ -612,8 +247,8 @@ class Reader {
       if (accept(":")) c.type = type();
       if (accept("=")) c.value = expression({";"});
       expect(";");
-      const_index_.emplace(c.name, consts_.size());
-      consts_.push_back(std::move(c));
+      module_.const_index.emplace(c.name, module_.consts.size());
+      module_.consts.push_back(std::move(c));
     } else if (k.text == "alias") {
       next();
       NamedType a;
@@ -707,21 +342,10 @@ class Reader {
   // A type name means the module's own struct or alias of that name first (a declaration may shadow
   // a predeclared type), then a predeclared type of exactly that name.
 
-  // The type `type` names once aliases are followed: a struct of the module or a predeclared type.
-  const TypeRef& unaliased(const TypeRef& type) {
-    const TypeRef* t = &type;
-    for (size_t steps = 0;; ++steps) {
-      auto it = type_index_.find(t->name);
-      if (it == type_index_.end() || types_[it->second].is_struct) return *t;
-      if (steps > types_.size()) resolve_type(it->second);  // aliases in a cycle: refused there
-      t = &types_[it->second].target;
-    }
-  }
-
   // The declared types a type names, directly or in its template arguments (bounded by the
   // parser's nesting limit).
   void named_types(const TypeRef& t, std::vector<size_t>& out) const {
-    if (auto it = type_index_.find(t.name); it != type_index_.end()) {
+    if (auto it = module_.type_index.find(t.name); it != module_.type_index.end()) {
       out.push_back(it->second);
       return;
     }
@@ -732,18 +356,18 @@ class Reader {
   const NamedType& resolve_type(size_t index) {
     auto deps = [&](size_t n) {
       std::vector<size_t> out;
-      if (types_[n].is_struct)
-        for (const auto& m : types_[n].members) named_types(m.type, out);
+      if (module_.types[n].is_struct)
+        for (const auto& m : module_.types[n].members) named_types(m.type, out);
       else
-        named_types(types_[n].target, out);
+        named_types(module_.types[n].target, out);
       return out;
     };
     auto compute = [&](size_t n) {
-      NamedType& t = types_[n];
+      NamedType& t = module_.types[n];
       t.layout = t.is_struct ? struct_layout(t.members, t.placed) : layout_of(t.target);
     };
-    resolve_in_order(types_, index, deps, compute, [&](const std::vector<size_t>& path) { refuse_cycle(types_, path); });
-    return types_[index];
+    resolve_in_order(module_.types, index, deps, compute, [&](const std::vector<size_t>& path) { refuse_cycle(module_.types, path); });
+    return module_.types[index];
   }
 
   static std::optional<Layout> scalar_layout(std::string_view n) {
@@ -774,7 +398,7 @@ class Reader {
   }
 
   Layout layout_of(const TypeRef& t) {
-    if (auto it = type_index_.find(t.name); it != type_index_.end()) return resolve_type(it->second).layout;
+    if (auto it = module_.type_index.find(t.name); it != module_.type_index.end()) return resolve_type(it->second).layout;
     const std::string_view n = t.name;
     if (auto s = scalar_layout(n)) return *s;
     if (n == "atomic") return element_of(t);
@@ -805,7 +429,7 @@ class Reader {
     uint64_t count = 0;
     if (t.has_count) {
       const Token& at = t.value_tokens.empty() ? toks_.back() : t.value_tokens.front();
-      count = uint64_t(layout_number(t.value_tokens, 1, at, "array count must be a positive constant integer"));
+      count = uint64_t(layout_number(module_, t.value_tokens, 1, at, "array count must be a positive constant integer"));
       if (stride > 0 && count > UINT32_MAX / stride)
         throw ParseError{at.offset, at.text.size(), "array is too large", "this count"};
     }
@@ -832,8 +456,8 @@ class Reader {
   WgslReflection reflect() {
     WgslReflection r;
     // Only the first type named `Uniforms` counts, an alias of a struct as the struct.
-    if (auto u = type_index_.find(unaliased(TypeRef{"Uniforms", 0, {}, {}, false}).name);
-        u != type_index_.end() && types_[u->second].is_struct) {
+    if (auto u = module_.type_index.find(unaliased(module_, TypeRef{"Uniforms", 0, {}, {}, false}).name);
+        u != module_.type_index.end() && module_.types[u->second].is_struct) {
       const NamedType& s = resolve_type(u->second);
       r.members = s.placed;
       const uint64_t size = round_up(16, s.layout.size);

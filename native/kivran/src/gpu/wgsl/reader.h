@@ -2,10 +2,11 @@
 // layout rules, the resources of bind group 0 and the bindings the entry points reach, and a
 // renderer for diagnostics in the usual compiler layout. It needs no GPU. Its stages, one file
 // each: lexer.cpp cuts the text into tokens (xid.cpp holds the Unicode identifier classes);
-// reader.cpp reads the module's declarations, keeping function bodies as token ranges, evaluates
-// the constant expressions that counts and attributes name (integer.cpp: exact i32, u32 and
-// abstract-int arithmetic) and lays out structs; uses.cpp follows each entry point's body and calls
-// to the globals it uses; diagnostic.cpp places and renders messages by line and character.
+// reader.cpp reads the module's declarations into the records of module.h, keeping function
+// bodies as token ranges, and lays out structs; constant.cpp evaluates the constant expressions
+// that counts and attributes name, on the exact i32, u32 and abstract-int arithmetic of
+// integer.cpp; uses.cpp follows each entry point's body and calls to the globals it uses;
+// diagnostic.cpp places and renders messages by line and character.
 #pragma once
 #include <cstdint>
 #include <optional>
