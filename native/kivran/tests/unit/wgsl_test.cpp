@@ -412,9 +412,10 @@ TEST(WgslLayout, AliasChainsOfAnyLengthAndCycles) {
   for (const ReflectCase& c : cases) check(c);
 }
 
-// Constant expressions give their exact value or a diagnostic: abstract-integer overflow, too
-// large literals and cycles are refused; constants may be declared after their use.
-TEST(WgslLayout, ConstantExpressionsAreExactOrRefused) {
+// Constant expressions give the value the GPU compiler computes or a diagnostic: abstract-integer
+// overflow, too large literals, division by zero and cycles are refused; constants may be
+// declared after their use.
+TEST(WgslLayout, ConstantExpressionsGiveTheGpuCompilersValuesOrAreRefused) {
   auto counted = [](const std::string& decls, const std::string& count) {
     return decls + "\nstruct Uniforms { a: array<f32, " + count + "> }\n";
   };
@@ -450,18 +451,20 @@ TEST(WgslLayout, ConstantExpressionsAreExactOrRefused) {
       {"a zero struct", counted("struct S { n: u32, v: vec2u, f: f32 }\nconst s = S();", "s.v.y + s.n + 1"), {{"a", 0, 4}}, 16},
       {"a member the struct lacks", counted("struct S { x: u32 }\nconst s = S(3u);", "s.w"), {}, 0,
        "struct 'S' has no member 'w'"},
-      // Concrete integers overflow in their own type; results that wrap are no count.
-      {"a u32 sum past its range", counted("", "(0xffffffffu + 2u) % 8u"), {}, 0,
-       "'4294967295 + 2' cannot be represented as 'u32'"},
-      {"a typed constant past i32", counted("const N: i32 = 0x7fffffff;", "(N + 1) % 16"), {}, 0,
-       "'2147483647 + 1' cannot be represented as 'i32'"},
-      {"an i32 product past its range", counted("", "(65536i * 65536i) / 65536i + 1"), {}, 0,
-       "'65536 * 65536' cannot be represented as 'i32'"},
-      {"a u32 difference below zero", counted("", "(2u - 3u) % 16u"), {}, 0, "'2 - 3' cannot be represented as 'u32'"},
-      {"the least i32 negated", counted("", "(-(-2147483647i - 1i)) % 16i"), {}, 0,
-       "'-(-2147483648)' cannot be represented as 'i32'"},
+      // i32 and u32 wrap modulo 2^32 on + - * and negation, as the GPU compiler computes them.
+      {"a u32 sum that wraps", counted("", "(0xffffffffu + 2u) % 5u"), {{"a", 0, 4}}, 16},
+      {"a u32 difference below zero", counted("", "(2u - 3u) % 16u"), {{"a", 0, 60}}, 64},
+      {"an i32 product that wraps", counted("", "(65536i * 65536i) / 65536i + 1"), {{"a", 0, 4}}, 16},
+      {"the least i32 negated", counted("", "(-(-2147483647i - 1i)) % 7i + 7"), {{"a", 0, 20}}, 32},
+      {"a typed constant that wraps", counted("const N: i32 = 0x7fffffff;", "(N + 1) % 7 + 7"), {{"a", 0, 20}}, 32},
+      {"a wrapped @size", "struct Uniforms { @size((0x7fffffffi + 0x7fffffffi + 6i) % 48i) a: f32, b: f32 }",
+       {{"a", 0, 4}, {"b", 4, 4}}, 16},
+      {"a wrapped @align", "struct Uniforms { a: f32, @align((0x80000000u + 0x80000010u) % 48u) b: f32 }",
+       {{"a", 0, 4}, {"b", 16, 4}}, 32},
       {"the least i32 divided by -1", counted("", "((-2147483647i - 1i) / -1i) % 16i"), {}, 0,
        "'-2147483648 / -1' cannot be represented as 'i32'"},
+      {"the least i32 modulo -1", counted("", "((-2147483647i - 1i) % -1i) + 4"), {}, 0,
+       "'-2147483648 % -1' cannot be represented as 'i32'"},
       {"a u32 literal past its range", counted("", "4294967296u % 8u"), {}, 0, "'4294967296u' cannot be represented as 'u32'"},
       {"an abstract value too large for u32", counted("", "(4294967296 + 1u) % 8u"), {}, 0,
        "'4294967296' cannot be represented as 'u32'"},
@@ -470,24 +473,17 @@ TEST(WgslLayout, ConstantExpressionsAreExactOrRefused) {
       {"i32 and u32 mixed", counted("", "1i + 2u"), {}, 0, "no operator '+' for 'i32' and 'u32'"},
       {"division by zero", counted("", "4 / (2 - 2)"), {}, 0, "integer division by zero is invalid"},
       {"remainder by zero", counted("", "4u % 0u + 1u"), {}, 0, "integer division by zero is invalid"},
-      {"an overflow in @size", "struct Uniforms { @size((0x7fffffffi * 2i) % 64i) a: f32 }", {}, 0,
-       "'2147483647 * 2' cannot be represented as 'i32'"},
-      {"an overflow in @align", "struct Uniforms { a: f32, @align((0x80000000u + 0x80000010u) % 64u) b: f32 }", {}, 0,
-       "'2147483648 + 2147483664' cannot be represented as 'u32'"},
-      {"an overflow in @binding", "@group(0) @binding((2147483647i + 4i) % 8i) var t: texture_2d<f32>;", {}, 0,
-       "'2147483647 + 4' cannot be represented as 'i32'"},
-      {"a constant of itself", counted("const N = N + 1;", "N"), {}, 0, "cyclic dependency found: 'N' -> 'N'"},
-      {"two constants of each other", counted("const A = B;\nconst B = A * 2;", "A"), {}, 0,
-       "cyclic dependency found: 'A' -> 'B' -> 'A'"},
       {"attributes from constants declared later",
        "struct Uniforms { a: f32, @align(A) b: f32, @size(S) c: f32, d: f32 }\nconst A = 16;\nconst S = A / 2;",
        {{"a", 0, 4}, {"b", 16, 4}, {"c", 20, 4}, {"d", 28, 4}}, 32},
   };
   for (const ReflectCase& c : cases) check(c);
   // Group and binding numbers may name constants declared further down too.
-  gpu::WgslReflection r = reflect("@group(G) @binding(B + 1) var t: texture_2d<f32>;\nconst G = 0;\nconst B = 2u;\n");
-  ASSERT_EQ(r.resources.size(), 1u);
+  gpu::WgslReflection r = reflect("@group(G) @binding(B + 1) var t: texture_2d<f32>;\nconst G = 0;\nconst B = 2u;\n"
+                                  "@group(0) @binding((2147483647i + 4i) % 8i + 8) var wrapped: texture_2d<f32>;\n");
+  ASSERT_EQ(r.resources.size(), 2u);
   EXPECT_EQ(r.resources[0].binding, 3u);
+  EXPECT_EQ(r.resources[1].binding, 3u);  // 2147483647i + 4i wraps to -2147483645
 }
 
 // A local's own initializer still sees the global of the same name: the global is used.

@@ -1,5 +1,5 @@
-// Exact integer arithmetic of constant expressions, on 128-bit intermediates checked against
-// the range of the operands' type.
+// Integer arithmetic of constant expressions on 128-bit intermediates, checked against the range
+// of abstract-int or wrapped into i32 and u32.
 #include "gpu/wgsl/integer.h"
 
 #include <charconv>
@@ -24,6 +24,13 @@ bool fits(__int128 v, IntType t) {
 Integer checked(__int128 v, IntType t, const Token& at, const std::string& what) {
   if (!fits(v, t)) refuse(at, what, t);
   return Integer{t, int64_t(v)};
+}
+
+// The result of + - * and negation: modulo 2^32 in i32 and u32, exact or refused in abstract-int.
+Integer wrapped(__int128 v, IntType t, const Token& at, const std::string& what) {
+  if (t == IntType::Abstract) return checked(v, t, at, what);
+  const uint32_t bits = uint32_t(uint64_t(v));
+  return Integer{t, t == IntType::I32 ? int64_t(int32_t(bits)) : int64_t(bits)};
 }
 
 }  // namespace
@@ -75,9 +82,9 @@ Integer arithmetic(Integer a, const Token& op, Integer b) {
   }
   const std::string what = std::to_string(a.value) + " " + op.text + " " + std::to_string(b.value);
   const __int128 x = a.value, y = b.value;
-  if (op.text == "+") return checked(x + y, a.type, op, what);
-  if (op.text == "-") return checked(x - y, a.type, op, what);
-  if (op.text == "*") return checked(x * y, a.type, op, what);
+  if (op.text == "+") return wrapped(x + y, a.type, op, what);
+  if (op.text == "-") return wrapped(x - y, a.type, op, what);
+  if (op.text == "*") return wrapped(x * y, a.type, op, what);
   if (y == 0) throw ParseError{op.offset, op.text.size(), "integer division by zero is invalid", "'" + what + "'"};
   // The least value of a signed type divided by -1 overflows; so does its remainder, by rule.
   if (y == -1 && !fits(x - 1, a.type)) refuse(op, what, a.type);
@@ -90,7 +97,7 @@ Integer negate(Integer a, const Token& op) {
   // Built by appending: a concatenation with a literal first draws a false -Wrestrict from g++ 12.
   std::string what(a.value < 0 ? "-(" : "-");
   what.append(std::to_string(a.value)).append(a.value < 0 ? ")" : "");
-  return checked(-__int128(a.value), a.type, op, what);
+  return wrapped(-__int128(a.value), a.type, op, what);
 }
 
 }  // namespace gpu

@@ -1,6 +1,8 @@
-// The integers of WGSL constant expressions: abstract-int (64-bit), i32 and u32, each computed
-// exactly and refused with a diagnostic where a literal or an operation leaves its type's range,
-// as WGSL refuses overflow, division by zero and out-of-range conversions in constant expressions.
+// The integers of WGSL constant expressions: abstract-int (64-bit), i32 and u32, computed as WGSL
+// and the GPU compiler compute them. i32 and u32 wrap modulo 2^32 on + - * and negation; abstract
+// integers are exact and refused where they leave 64 bits. Literals outside their type, division
+// and remainder by zero or of the least value by -1, and conversions of abstract values that do
+// not fit are refused with a diagnostic.
 #pragma once
 #include <cstdint>
 #include <optional>
