@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "gpu/gpu.h"
-#include "gpu/wgsl_lexer.h"
+#include "gpu/wgsl/lexer.h"
 #include "util/fatal.h"
 #include "util/resource.h"
 
@@ -163,16 +163,8 @@ void info_received(WGPUCompilationInfoRequestStatus status, const WGPUCompilatio
       const WGPUCompilationMessage& m = info->messages[i];
       std::string text(text_of(m.message));
       if (m.type == WGPUCompilationMessageType_Error) {
-        WgslDiagnostic d;
-        if (m.lineNum > 0) {
-          d.line = uint32_t(m.lineNum);
-          d.column = uint32_t(std::max<uint64_t>(1, m.linePos));
-          d.length = uint32_t(std::max<uint64_t>(1, m.length));
-        } else {
-          d = diagnostic_at_offset(source, size_t(m.offset), size_t(m.length), "");
-        }
-        d.message = text;
-        answer->errors.push_back(std::move(d));
+        // The place is taken from the byte offset, so that columns count characters as ours do.
+        answer->errors.push_back(diagnostic_at_offset(source, size_t(m.offset), size_t(m.length), text));
       } else if (m.type == WGPUCompilationMessageType_Info) {
         answer->notes.push_back(text);
       }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gpu/handle.h"
-#include "gpu/wgsl.h"
+#include "gpu/wgsl/reader.h"
 
 namespace gpu {
 

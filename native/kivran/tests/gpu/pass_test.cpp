@@ -33,45 +33,25 @@ struct VertexOut {
 }
 )";
 
-// Copies a float target into 8-bit colour, dividing alpha by 4, so the test can read it back.
-const char* kDownconvert = R"(
-struct Uniforms { unused: f32 }
-@group(0) @binding(0) var<uniform> uniforms: Uniforms;
-@group(0) @binding(1) var source: texture_2d<f32>;
-
-@vertex fn vs(@location(0) position: vec3f, @location(1) uv: vec2f) -> @builtin(position) vec4f {
-  return vec4f(position, 1.0);
-}
-
-@fragment fn fs(@builtin(position) at: vec4f) -> @location(0) vec4f {
-  let c = textureLoad(source, vec2i(at.xy), 0);
-  return vec4f(c.rgb, c.a / 4.0);
-}
-)";
-
 TEST(Pass, DrawsKnownImageIntoFloatTargetAndReadsItBack) {
   test::context();
   const uint32_t w = 16, h = 4;
   gpu::RenderTarget hdr = gpu::RenderTarget::create(w, h, WGPUTextureFormat_RGBA16Float, "hdr");
-  gpu::RenderTarget ldr = gpu::RenderTarget::create(w, h, WGPUTextureFormat_RGBA8Unorm, "ldr");
 
   gpu::Pass gradient = gpu::Pass::create(test::fullscreen_program("gradient", kGradient, WGPUTextureFormat_RGBA16Float), "gradient");
   gradient.rebind({});
-  gpu::Pass down = gpu::Pass::create(test::fullscreen_program("down", kDownconvert, WGPUTextureFormat_RGBA8Unorm), "down");
-  down.rebind({gpu::Binding::of("source", hdr.view.get())});
 
   gpu::CommandEncoder encoder = gpu::create_encoder();
   gradient.render(encoder.get(), hdr.view.get(), gpu::UniformSet().scalar("gain", 0.5).vec4("tint", 1.0, 0, 0.25, 0),
                   true);
-  down.render(encoder.get(), ldr.view.get(), gpu::UniformSet(), true);
   gpu::submit(encoder);
 
-  auto pixels = gpu::read_texture(ldr.texture.get(), w, h);
-  ASSERT_TRUE(pixels.has_value());
-  ASSERT_EQ(pixels->size(), size_t(w) * h * 4);
+  // Alpha divided by 4 so that 2.5 fits in 8 bits.
+  const std::vector<uint8_t> pixels = test::read_through(hdr.view.get(), w, h, "vec4f(c.rgb, c.a / 4.0)");
+  ASSERT_EQ(pixels.size(), size_t(w) * h * 4);
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {
-      const uint8_t* p = pixels->data() + (size_t(y) * w + x) * 4;
+      const uint8_t* p = pixels.data() + (size_t(y) * w + x) * 4;
       float u = (float(x) + 0.5f) / float(w);
       EXPECT_NEAR(p[0], 0.5 * 255, 1.0) << x << "," << y;
       EXPECT_NEAR(p[1], u * 255, 1.5) << x << "," << y;

@@ -44,20 +44,6 @@ fn lamp(uv: vec2f, at: vec2f, radius: f32) -> f32 {
 }
 )";
 
-// Velocity of a float target as 8-bit colour: 0.5 + x / 200 in red, 0.5 + y / 200 in green.
-const char* kVelocityToBytes = R"(
-struct Uniforms { unused: f32 }
-@group(0) @binding(0) var<uniform> uniforms: Uniforms;
-@group(0) @binding(1) var source: texture_2d<f32>;
-@vertex fn vs(@location(0) position: vec3f, @location(1) uv: vec2f) -> @builtin(position) vec4f {
-  return vec4f(position, 1.0);
-}
-@fragment fn fs(@builtin(position) at: vec4f) -> @location(0) vec4f {
-  let v = textureLoad(source, vec2i(at.xy), 0).xy;
-  return vec4f(0.5 + v / 200.0, 0.0, 1.0);
-}
-)";
-
 struct Image {
   uint32_t width = 0, height = 0;
   std::vector<uint8_t> bytes;
@@ -127,24 +113,19 @@ TEST(FluidGpu, SplatMovesTheFlowTexture) {
   fluid.resize(160, 90);
   ASSERT_EQ(fluid.size, (std::array<uint32_t, 2>{455, 256}));
 
-  gpu::RenderTarget bytes = gpu::RenderTarget::create(320, 180, WGPUTextureFormat_RGBA8Unorm, "velocity-bytes");
-  gpu::Pass convert =
-      gpu::Pass::create(test::fullscreen_program("velocity-bytes", kVelocityToBytes, WGPUTextureFormat_RGBA8Unorm), "velocity-bytes");
-  convert.rebind({gpu::Binding::of("source", fluid.flow.view.get())});
-
   // A stroke to the right across the middle of the window, over a few frames.
   size_t cached = 0;
   for (int i = 0; i < 6; ++i) {
     gpu::CommandEncoder encoder = gpu::create_encoder();
     fluid.step(encoder.get(), 1.0 / 60, std::array<double, 2>{0.3 + 0.05 * i, 0.5});
-    if (i == 5) convert.render(encoder.get(), bytes.view.get(), gpu::UniformSet(), true);
     gpu::submit(encoder);
     if (i == 3) cached = fluid.bindGroups.size();
   }
   // Once both parities of the pairs have been seen, the steps reuse their bind groups.
   EXPECT_EQ(fluid.bindGroups.size(), cached);
   EXPECT_LE(fluid.bindGroups.size(), 2 * FLUID_PASSES);
-  const Image image = read(bytes);
+  // Velocity as 8-bit colour: 0.5 + x / 200 in red, 0.5 + y / 200 in green.
+  const Image image{320, 180, test::read_through(fluid.flow.view.get(), 320, 180, "vec4f(0.5 + c.xy / 200.0, 0.0, 1.0)")};
   int strongest = 0;
   for (uint32_t x = 80; x < 240; ++x) strongest = std::max(strongest, int(image.at(x, 90)[0]) - 128);
   EXPECT_GT(strongest, 20);  // rightward flow along the stroke (more than 2000 texels/s)

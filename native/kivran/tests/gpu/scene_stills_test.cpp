@@ -14,7 +14,6 @@
 #include "canvas/wake.h"
 #include "gpu/resources.h"
 #include "gpu_support.h"
-#include "tonemap_support.h"
 
 namespace {
 

@@ -18,7 +18,6 @@
 #include "gpu/shader.h"
 #include "gpu/target.h"
 #include "gpu_support.h"
-#include "tonemap_support.h"
 #include "support/support.h"
 #include "util/png.h"
 #include "util/resource.h"

@@ -52,6 +52,15 @@ TEST(CompileShaderDeath, ParseAndValidationErrorsAreRendered) {
       testing::ExitedWithCode(1),
       "Couldn't validate 'kivran/bad.wgsl':\nerror: .*'f32'.*'u32'.*\n  ┌─ wgsl:3:7\n  │\n3 │   let x: f32 = 1u;\n"
       "  │ +\\^+");
+  // The validator's place counts characters too: after "été" the caret stays under the name.
+  EXPECT_EXIT(
+      {
+        test::context();
+        gpu::compile_shader("kivran/accents.wgsl",
+                            "@compute @workgroup_size(64)\nfn simulate() {\n  let \u00E9t\u00E9 = 1; let x: f32 = 1u;\n}\n");
+      },
+      testing::ExitedWithCode(1),
+      "\n  ┌─ wgsl:3:20\n  │\n3 │   let \u00E9t\u00E9 = 1; let x: f32 = 1u;\n  │                    \\^\n");
 }
 
 TEST(BindGroup, UnusedBindingsAreLeftOut) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/wgsl.h"
+#include "gpu/wgsl/reader.h"
 
 namespace {
 
@@ -59,6 +59,19 @@ std::vector<uint32_t> used_sorted(const std::string& src) {
   std::vector<uint32_t> used = reflect(src).used;
   std::sort(used.begin(), used.end());
   return used;
+}
+
+// A function body and the bindings it must use (ascending), for a shader whose text up to the body
+// is `head` and which ends with `return vec4f(x);`.
+struct BodyCase {
+  const char* name;
+  const char* body;
+  std::vector<uint32_t> used;
+};
+
+void expect_uses(const std::string& head, const std::vector<BodyCase>& cases) {
+  for (const BodyCase& c : cases)
+    EXPECT_EQ(used_sorted(head + c.body + "\n  return vec4f(x);\n}\n"), c.used) << c.name;
 }
 
 struct LayoutCase {
@@ -148,28 +161,20 @@ TEST(WgslResources, GroupZeroInDeclarationOrderAndUseThroughCalls) {
 // A for loop's variable is scoped to the loop: a global of the same name used after (or before)
 // the loop is still a use, one used only inside the loop is not.
 TEST(WgslResources, ForLoopVariablesStayInTheLoop) {
-  struct Case {
-    const char* name;
-    const char* body;
-    std::vector<uint32_t> used;
-  } cases[] = {
+  expect_uses(R"(
+struct Uniforms { t: f32 }
+@group(0) @binding(0) var tex: texture_2d<f32>;
+@group(0) @binding(1) var<uniform> uniforms: Uniforms;
+@fragment fn fs() -> @location(0) vec4f {
+  var x = uniforms.t;
+  )", {
       {"global used after the loop", "for (var tex = 0; tex < 4; tex++) { x += f32(tex); }\n  x += textureLoad(tex, vec2i(0), 0).x;", {0, 1}},
       {"global used before the loop", "x += textureLoad(tex, vec2i(0), 0).x;\n  for (var tex = 0; tex < 4; tex++) { x += 1.0; }", {0, 1}},
       {"only the loop's own", "for (var tex = 0; tex < 4; tex++) { x += f32(tex); }", {1}},
       {"nested loops and blocks", "for (var i = 0; i < 2; i++) { for (var tex = 0; tex < 2; tex++) { if (x > 0.0) { x += 1.0; } } }\n"
                                   "  x += textureLoad(tex, vec2i(0), 0).x;", {0, 1}},
       {"a let in the body", "for (var i = 0; i < 2; i++) { let tex = 1.0; x += tex; }\n  x += textureLoad(tex, vec2i(0), 0).x;", {0, 1}},
-  };
-  for (const Case& c : cases) {
-    const std::string src = std::string(R"(
-struct Uniforms { t: f32 }
-@group(0) @binding(0) var tex: texture_2d<f32>;
-@group(0) @binding(1) var<uniform> uniforms: Uniforms;
-@fragment fn fs() -> @location(0) vec4f {
-  var x = uniforms.t;
-  )") + c.body + "\n  return vec4f(x);\n}\n";
-    EXPECT_EQ(used_sorted(src), c.used) << c.name;
-  }
+  });
 }
 
 TEST(WgslResources, MemberNamesAndUnreachableFunctionsDoNotCount) {
@@ -184,6 +189,21 @@ fn never_called() -> f32 { return textureLoad(tex, vec2i(0), 0).x; }
 )";
   gpu::WgslReflection r = reflect(src);
   EXPECT_EQ(r.used, (std::vector<uint32_t>{1}));
+}
+
+// The names in a statement's @diagnostic(...) are a severity and a rule, never uses of globals.
+TEST(WgslResources, DiagnosticAttributesNameNoGlobals) {
+  expect_uses(R"(
+struct Uniforms { a: f32 }
+@group(0) @binding(0) var<uniform> off: Uniforms;
+@group(0) @binding(1) var derivative_uniformity: texture_2d<f32>;
+@fragment fn fs() -> @location(0) vec4f {
+  var x = 0.0;
+  )", {
+      {"on a block", "@diagnostic(off, derivative_uniformity) { x += 1.0; }", {}},
+      {"on an if", "@diagnostic(off, derivative_uniformity) if x > 0.0 { x += 1.0; }", {}},
+      {"the global used inside", "@diagnostic(off, derivative_uniformity) { x += off.a; }", {0}},
+  });
 }
 
 TEST(WgslParse, AcceptsTheSyntaxOurShadersUse) {
@@ -248,10 +268,14 @@ TEST(WgslParse, RefusesWhatItCannotReflect) {
       {"structs that hold each other", "struct Uniforms { b: B }\nstruct B { u: Uniforms }",
        "cyclic dependency found: 'Uniforms' -> 'B' -> 'Uniforms'"},
       {"count in deep parentheses", "struct Uniforms { a: array<f32, " + repeat("(", 40000) + "1" + repeat(")", 40000) + "> }",
-       "array count must be a positive constant integer"},
-      {"count of endless minus signs", "struct Uniforms { a: array<f32, " + repeat("-", 40000) + "1> }",
-       "array count must be a positive constant integer"},
-      {"count naming nothing", "struct Uniforms { a: array<f32, NOWHERE>, b: f32 }", "array count must be a positive constant integer"},
+       "expression nested too deeply"},
+      {"count of endless minus signs", "struct Uniforms { a: array<f32, " + repeat("- ", 40000) + "1> }",
+       "expression nested too deeply"},
+      {"count in deep calls", "struct Uniforms { a: array<f32, " + repeat("u32(", 100) + "1" + repeat(")", 100) + "> }",
+       "expression nested too deeply"},
+      {"count naming nothing", "struct Uniforms { a: array<f32, NOWHERE>, b: f32 }", "unresolved value 'NOWHERE'"},
+      {"count of a float conversion", "struct Uniforms { a: array<f32, u32(4.0)> }", "cannot evaluate this constant expression"},
+      {"count of a shift", "const N = 1 << 2;\nstruct Uniforms { a: array<f32, N> }", "cannot evaluate this constant expression"},
       {"count of zero", "const N = 0;\nstruct Uniforms { a: array<f32, N> }", "array count must be a positive constant integer"},
       {"count beyond 32 bits", "struct Uniforms { a: array<vec4f, 0x10000000> }", "array is too large"},
       {"struct beyond 32 bits", "struct Uniforms { a: array<vec4f, 0x0c000000>, b: array<vec4f, 0x0c000000> }",
@@ -261,6 +285,30 @@ TEST(WgslParse, RefusesWhatItCannotReflect) {
     gpu::WgslParse p = gpu::reflect_wgsl(c.src);
     ASSERT_FALSE(p.reflection.has_value()) << c.name;
     EXPECT_EQ(p.error.message, c.message) << c.name;
+  }
+}
+
+// Columns, lengths and the carets under them count characters, not bytes.
+TEST(WgslText, ColumnsAndCaretsCountCharacters) {
+  struct Case {
+    const char* name;
+    std::string src;
+    uint32_t column, length;
+    std::string carets;  // the rendered line under the source line
+  } cases[] = {
+      {"after a name with accents", "struct Uniforms { \u00E9t\u00E9: f32, $ }", 29, 1, std::string(28, ' ') + "^"},
+      {"a span of accented letters", "struct Uniforms { a: Gr\u00F6\u00DFe }", 22, 5, std::string(21, ' ') + "^^^^^"},
+      {"a character of three bytes", "struct Uniforms { \u03C0: f32, b\u20AC: f32 }", 28, 1, std::string(27, ' ') + "^"},
+      {"a tab kept before the carets", "struct Uniforms {\t\u00E9: f32, $ }", 27, 1, std::string(17, ' ') + "\t" + std::string(8, ' ') + "^"},
+  };
+  for (const Case& c : cases) {
+    gpu::WgslParse p = gpu::reflect_wgsl(c.src);
+    ASSERT_FALSE(p.reflection.has_value()) << c.name;
+    EXPECT_EQ(p.error.column, c.column) << c.name;
+    EXPECT_EQ(p.error.length, c.length) << c.name;
+    const std::string rendered = gpu::render_diagnostic(c.src, p.error);
+    EXPECT_NE(rendered.find("\n  \u2502 " + c.carets + " "), std::string::npos) << c.name << "\n" << rendered;
+    EXPECT_NE(rendered.find("wgsl:1:" + std::to_string(c.column) + "\n"), std::string::npos) << c.name;
   }
 }
 
@@ -349,6 +397,12 @@ TEST(WgslLayout, AliasChainsOfAnyLengthAndCycles) {
       {"1000 aliases", forward + "struct Uniforms { a: A1000 }", {{"a", 0, 4}}, 16},
       {"1000 aliases declared last first", "struct Uniforms { a: f32, b: B1000 }\n" + backward,
        {{"a", 0, 4}, {"b", 8, 8}}, 16},
+      {"Uniforms an alias of a struct", "alias Uniforms = Real;\nstruct Real { a: f32, b: vec3f }",
+       {{"a", 0, 4}, {"b", 16, 12}}, 32},
+      {"Uniforms through two aliases", "alias Uniforms = Mid;\nalias Mid = Real;\nstruct Real { m: mat4x4f, t: f32 }",
+       {{"m", 0, 64}, {"t", 64, 4}}, 80},
+      {"Uniforms aliases in a cycle", "alias Uniforms = U2;\nalias U2 = Uniforms;", {}, 0,
+       "cyclic dependency found: 'U2' -> 'Uniforms' -> 'U2'"},
       {"alias cycle", "alias A = B;\nalias B = array<A, 2>;\nstruct Uniforms { a: A }", {}, 0,
        "cyclic dependency found: 'A' -> 'B' -> 'A'"},
       {"alias of itself", "alias A = A;\nstruct Uniforms { a: A }", {}, 0, "cyclic dependency found: 'A' -> 'A'"},
@@ -358,44 +412,90 @@ TEST(WgslLayout, AliasChainsOfAnyLengthAndCycles) {
   for (const ReflectCase& c : cases) check(c);
 }
 
-// Constant expressions give their exact value or a diagnostic: abstract-integer overflow, too
-// large literals and cycles are refused; constants may be declared after their use.
-TEST(WgslLayout, ConstantExpressionsAreExactOrRefused) {
+// Constant expressions give the value the GPU compiler computes or a diagnostic: abstract-integer
+// overflow, too large literals, division by zero and cycles are refused; constants may be
+// declared after their use.
+TEST(WgslLayout, ConstantExpressionsGiveTheGpuCompilersValuesOrAreRefused) {
   auto counted = [](const std::string& decls, const std::string& count) {
     return decls + "\nstruct Uniforms { a: array<f32, " + count + "> }\n";
   };
-  const char* refused = "array count must be a positive constant integer";
+  const std::string least = "-9223372036854775808";
   const ReflectCase cases[] = {
       {"constants of constants", counted("const A = 2;\nconst B = A * A + A;", "B"), {{"a", 0, 24}}, 32},
-      {"a product past 64 bits", counted("", "(0x4000000000000000 * 4) + 4"), {}, 0, refused},
-      {"a sum past 64 bits", counted("", "0x7fffffffffffffff + 0x7fffffffffffffff + 6"), {}, 0, refused},
+      {"a product past 64 bits", counted("", "(0x4000000000000000 * 4) + 4"), {}, 0,
+       "'4611686018427387904 * 4' cannot be represented as 'abstract-int'"},
+      {"a sum past 64 bits", counted("", "0x7fffffffffffffff + 0x7fffffffffffffff + 6"), {}, 0,
+       "'9223372036854775807 + 9223372036854775807' cannot be represented as 'abstract-int'"},
       {"a difference past 64 bits", counted("const M = -0x7fffffffffffffff - 1;", "M - 1 + 0x7fffffffffffffff + 3"), {}, 0,
-       refused},
-      {"the least value divided by -1", counted("const M = -0x7fffffffffffffff - 1;", "M / -1"), {}, 0, refused},
-      {"the least value modulo -1", counted("const M = -0x7fffffffffffffff - 1;", "4 + M % -1"), {}, 0, refused},
-      {"the least value negated", counted("const M = -0x7fffffffffffffff - 1;", "-M"), {}, 0, refused},
-      {"a literal past 64 bits", counted("", "99999999999999999999"), {}, 0, refused},
-      {"a constant of itself", counted("const N = N + 1;", "N"), {}, 0, "cyclic dependency found: 'N' -> 'N'"},
-      {"two constants of each other", counted("const A = B;\nconst B = A * 2;", "A"), {}, 0,
-       "cyclic dependency found: 'A' -> 'B' -> 'A'"},
+       "'" + least + " - 1' cannot be represented as 'abstract-int'"},
+      {"the least value divided by -1", counted("const M = -0x7fffffffffffffff - 1;", "M / -1"), {}, 0,
+       "'" + least + " / -1' cannot be represented as 'abstract-int'"},
+      {"the least value modulo -1", counted("const M = -0x7fffffffffffffff - 1;", "4 + M % -1"), {}, 0,
+       "'" + least + " % -1' cannot be represented as 'abstract-int'"},
+      {"the least value negated", counted("const M = -0x7fffffffffffffff - 1;", "-M"), {}, 0,
+       "'-(" + least + ")' cannot be represented as 'abstract-int'"},
+      {"a literal past 64 bits", counted("", "99999999999999999999"), {}, 0,
+       "'99999999999999999999' cannot be represented as 'abstract-int'"},
+      {"a literal past 63 bits", counted("", "0x8000000000000000 - 1"), {}, 0,
+       "'0x8000000000000000' cannot be represented as 'abstract-int'"},
+      // Calls of scalar and vector constructors, members of constant structs, vector components.
+      {"a conversion call", counted("const N = u32(4);", "N"), {{"a", 0, 16}}, 16},
+      {"i32 of a u32 reinterprets its bits", counted("", "i32(4294967295u) + 5"), {{"a", 0, 16}}, 16},
+      {"a member of a constant struct", counted("struct S { x: u32, y: f32 }\nconst s = S(3u, 1.5);", "s.x"), {{"a", 0, 12}}, 16},
+      {"a member of a nested struct, through an alias",
+       counted("struct In { n: u32 }\nstruct Out { i: In }\nalias O = Out;\nconst o = O(In(2));", "o.i.n * 3"),
+       {{"a", 0, 24}}, 32},
+      {"a vector component", counted("const v = vec3u(1, 2, 5);", "v.z"), {{"a", 0, 20}}, 32},
+      {"a splat, a swizzle and a typed vector", counted("const v = vec4<u32>(2u).xy;", "v.y + v.x + vec2u(vec2i(3)).g"),
+       {{"a", 0, 28}}, 32},
+      {"a zero struct", counted("struct S { n: u32, v: vec2u, f: f32 }\nconst s = S();", "s.v.y + s.n + 1"), {{"a", 0, 4}}, 16},
+      {"a member the struct lacks", counted("struct S { x: u32 }\nconst s = S(3u);", "s.w"), {}, 0,
+       "struct 'S' has no member 'w'"},
+      // i32 and u32 wrap modulo 2^32 on + - * and negation, as the GPU compiler computes them.
+      {"a u32 sum that wraps", counted("", "(0xffffffffu + 2u) % 5u"), {{"a", 0, 4}}, 16},
+      {"a u32 difference below zero", counted("", "(2u - 3u) % 16u"), {{"a", 0, 60}}, 64},
+      {"an i32 product that wraps", counted("", "(65536i * 65536i) / 65536i + 1"), {{"a", 0, 4}}, 16},
+      {"the least i32 negated", counted("", "(-(-2147483647i - 1i)) % 7i + 7"), {{"a", 0, 20}}, 32},
+      {"a typed constant that wraps", counted("const N: i32 = 0x7fffffff;", "(N + 1) % 7 + 7"), {{"a", 0, 20}}, 32},
+      {"a wrapped @size", "struct Uniforms { @size((0x7fffffffi + 0x7fffffffi + 6i) % 48i) a: f32, b: f32 }",
+       {{"a", 0, 4}, {"b", 4, 4}}, 16},
+      {"a wrapped @align", "struct Uniforms { a: f32, @align((0x80000000u + 0x80000010u) % 48u) b: f32 }",
+       {{"a", 0, 4}, {"b", 16, 4}}, 32},
+      {"the least i32 divided by -1", counted("", "((-2147483647i - 1i) / -1i) % 16i"), {}, 0,
+       "'-2147483648 / -1' cannot be represented as 'i32'"},
+      {"the least i32 modulo -1", counted("", "((-2147483647i - 1i) % -1i) + 4"), {}, 0,
+       "'-2147483648 % -1' cannot be represented as 'i32'"},
+      {"a u32 literal past its range", counted("", "4294967296u % 8u"), {}, 0, "'4294967296u' cannot be represented as 'u32'"},
+      {"an abstract value too large for u32", counted("", "(4294967296 + 1u) % 8u"), {}, 0,
+       "'4294967296' cannot be represented as 'u32'"},
+      {"a negative value into u32", counted("", "u32(-1) % 8u"), {}, 0, "'-1' cannot be represented as 'u32'"},
+      {"u32 has no negation", counted("", "-(1u) + 5u"), {}, 0, "no operator '-' for 'u32'"},
+      {"i32 and u32 mixed", counted("", "1i + 2u"), {}, 0, "no operator '+' for 'i32' and 'u32'"},
+      {"division by zero", counted("", "4 / (2 - 2)"), {}, 0, "integer division by zero is invalid"},
+      {"remainder by zero", counted("", "4u % 0u + 1u"), {}, 0, "integer division by zero is invalid"},
       {"attributes from constants declared later",
        "struct Uniforms { a: f32, @align(A) b: f32, @size(S) c: f32, d: f32 }\nconst A = 16;\nconst S = A / 2;",
        {{"a", 0, 4}, {"b", 16, 4}, {"c", 20, 4}, {"d", 28, 4}}, 32},
   };
   for (const ReflectCase& c : cases) check(c);
   // Group and binding numbers may name constants declared further down too.
-  gpu::WgslReflection r = reflect("@group(G) @binding(B + 1) var t: texture_2d<f32>;\nconst G = 0;\nconst B = 2u;\n");
-  ASSERT_EQ(r.resources.size(), 1u);
+  gpu::WgslReflection r = reflect("@group(G) @binding(B + 1) var t: texture_2d<f32>;\nconst G = 0;\nconst B = 2u;\n"
+                                  "@group(0) @binding((2147483647i + 4i) % 8i + 8) var wrapped: texture_2d<f32>;\n");
+  ASSERT_EQ(r.resources.size(), 2u);
   EXPECT_EQ(r.resources[0].binding, 3u);
+  EXPECT_EQ(r.resources[1].binding, 3u);  // 2147483647i + 4i wraps to -2147483645
 }
 
 // A local's own initializer still sees the global of the same name: the global is used.
 TEST(WgslResources, ALocalIsNotInScopeInItsOwnInitializer) {
-  struct Case {
-    const char* name;
-    const char* body;
-    std::vector<uint32_t> used;
-  } cases[] = {
+  expect_uses(R"(
+struct Uniforms { a: f32 }
+@group(0) @binding(0) var<uniform> uniforms: Uniforms;
+@group(0) @binding(1) var t: texture_2d<f32>;
+@group(0) @binding(2) var<storage, read> data: array<vec4f>;
+@fragment fn fs() -> @location(0) vec4f {
+  var x = 0.0;
+  )", {
       {"let of the same name", "let uniforms = uniforms;\n  x += uniforms.a;", {0}},
       {"texture loaded into its own name", "let t = textureLoad(t, vec2i(0), 0);\n  x += t.x;", {1}},
       {"for loop variable", "for (var data = data[0]; data.x < 1.0; data.x += 1.0) { x += data.y; }", {2}},
@@ -403,18 +503,7 @@ TEST(WgslResources, ALocalIsNotInScopeInItsOwnInitializer) {
       {"const then use", "const data = 2.0;\n  x += data;", {}},
       {"the local after its declaration", "let k = 1.0;\n  let uniforms = k;\n  x += uniforms;", {}},
       {"a nested block's local ends with the block", "{ let data = 1.0; x += data; }\n  x += data[0].x;", {2}},
-  };
-  for (const Case& c : cases) {
-    const std::string src = std::string(R"(
-struct Uniforms { a: f32 }
-@group(0) @binding(0) var<uniform> uniforms: Uniforms;
-@group(0) @binding(1) var t: texture_2d<f32>;
-@group(0) @binding(2) var<storage, read> data: array<vec4f>;
-@fragment fn fs() -> @location(0) vec4f {
-  var x = 0.0;
-  )") + c.body + "\n  return vec4f(x);\n}\n";
-    EXPECT_EQ(used_sorted(src), c.used) << c.name;
-  }
+  });
 }
 
 // Texts whose reading used to grow faster than their length, with the answers they must give:

@@ -1,6 +1,12 @@
 // A small WGSL reader for reflection: the layout of the struct `Uniforms` by the WGSL memory
-// layout rules, the resources of bind group 0 and the bindings each entry point reaches, and a
-// renderer for diagnostics in the usual compiler layout. It needs no GPU.
+// layout rules, the resources of bind group 0 and the bindings the entry points reach, and a
+// renderer for diagnostics in the usual compiler layout. It needs no GPU. Its stages, one file
+// each: lexer.cpp cuts the text into tokens (xid.cpp holds the Unicode identifier classes);
+// reader.cpp reads the module's declarations into the records of module.h, keeping function
+// bodies as token ranges, and lays out structs; constant.cpp evaluates the constant expressions
+// that counts and attributes name, on the exact i32, u32 and abstract-int arithmetic of
+// integer.cpp; uses.cpp follows each entry point's body and calls to the globals it uses;
+// diagnostic.cpp places and renders messages by line and character.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -34,7 +40,8 @@ struct WgslReflection {
   std::vector<uint32_t> used;
 };
 
-// One message about a place in a source text; line and column count from 1, length in bytes.
+// One message about a place in a source text; line and column count from 1, column and length in
+// characters (code points).
 struct WgslDiagnostic {
   std::string severity = "error";
   std::string message;

@@ -1,12 +1,12 @@
 // The WGSL tokenizer of the reflection reader: UTF-8 decoding, blankspace (with its Unicode
 // forms), line and nested block comments, identifiers by XID_Start/XID_Continue, numbers and
 // punctuation.
-#include "gpu/wgsl_lexer.h"
+#include "gpu/wgsl/lexer.h"
 
 #include <cctype>
 #include <cstdint>
 
-#include "gpu/wgsl_xid.h"
+#include "gpu/wgsl/xid.h"
 
 namespace gpu {
 namespace {

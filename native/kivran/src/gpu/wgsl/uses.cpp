@@ -1,6 +1,6 @@
 // The use of global variables per entry point: a scan of each function body's tokens with the
 // scopes of its locals, then one walk of the call graph for all entry points together.
-#include "gpu/wgsl_uses.h"
+#include "gpu/wgsl/uses.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -36,6 +36,15 @@ void direct_uses(const std::vector<Token>& toks, const WgslFunction& f,
   int depth = 0;                                       // of '(' and '['
   for (size_t i = f.body_begin; i < f.body_end; ++i) {
     const Token& t = toks[i];
+    if (t.kind == Tok::Attr) {  // the arguments of a statement's attribute, as in @diagnostic(off, x), name no globals
+      if (i + 1 < f.body_end && toks[i + 1].text == "(") {
+        for (int open = 0; ++i < f.body_end;) {
+          if (toks[i].text == "(") ++open;
+          else if (toks[i].text == ")" && --open == 0) break;
+        }
+      }
+      continue;
+    }
     if (t.kind == Tok::Punct) {
       if (t.text == "(" || t.text == "[") ++depth;
       else if (t.text == ")" || t.text == "]") --depth;

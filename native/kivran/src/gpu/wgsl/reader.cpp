@@ -1,69 +1,22 @@
-// The WGSL reader: a parser of the module's declarations over the tokens of wgsl_lexer (function
-// bodies are kept as token ranges for wgsl_uses), constant integer expressions and the memory
-// layout of structs. Constants and named types are each resolved once, in dependency order and
-// without recursion, so that reading takes time in proportion to the text.
-#include "gpu/wgsl.h"
+// The WGSL reader: a parser of the module's declarations over the tokens of lexer.h (function
+// bodies are kept as token ranges for uses.h) and the memory layout of structs, with counts and
+// attributes from constant.h. Constants and named types are each resolved once, in dependency
+// order and without recursion, so that reading takes time in proportion to the text.
+#include "gpu/wgsl/reader.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
 
-#include "gpu/wgsl_lexer.h"
-#include "gpu/wgsl_uses.h"
+#include "gpu/wgsl/constant.h"
+#include "gpu/wgsl/lexer.h"
+#include "gpu/wgsl/uses.h"
 
 namespace gpu {
 namespace {
 
-struct TypeRef {
-  std::string name;
-  size_t offset = 0;                // where the type is written
-  std::vector<TypeRef> args;        // template arguments that are types
-  std::vector<Token> value_tokens;  // a template argument that is an expression (array count)
-  bool has_count = false;
-};
-
-// An attribute such as @align(16), its arguments kept to be evaluated once the whole module (and so
-// every constant they may name) has been read.
-struct Attribute {
-  std::string name;
-  std::vector<std::vector<Token>> args;
-  size_t offset = 0;  // of the '@'
-};
-
-struct Member {
-  std::string name;
-  TypeRef type;
-  std::optional<Attribute> align, size;
-};
-
-struct Layout {
-  uint32_t align = 1;
-  uint32_t size = 0;
-};
-
-enum class Mark : uint8_t { Fresh, Busy, Done };
-
-// A struct or an alias declared in the module, with its layout once resolved.
-struct NamedType {
-  std::string name;
-  size_t offset = 0;
-  bool is_struct = false;
-  std::vector<Member> members;  // a struct's
-  TypeRef target;               // an alias's
-  Mark mark = Mark::Fresh;
-  Layout layout;
-  std::vector<UniformMember> placed;  // a struct's members with their offsets
-};
-
-struct Constant {
-  std::string name;
-  size_t offset = 0;
-  std::vector<Token> value;
-  Mark mark = Mark::Fresh;
-  std::optional<int64_t> result;  // nullopt: no integer the reader can compute
-};
+using namespace wgsl;
 
 struct GlobalVar {
   std::string name;
@@ -71,53 +24,6 @@ struct GlobalVar {
 };
 
 uint64_t round_up(uint64_t k, uint64_t n) { return k == 0 ? n : (n + k - 1) / k * k; }
-
-// How deep types and parenthesised constant expressions may nest; deeper text is refused with a
-// diagnostic rather than read with unbounded recursion. Chains of names (aliases, constants,
-// structs) are not bounded: they are resolved without recursion.
-constexpr int kMaxNesting = 64;
-
-// Runs `compute(n)` for `root` and, first, for everything it depends on (`deps(n)` lists a node's
-// direct dependencies), each node once, with an explicit stack. A node met again while its own
-// dependencies are being resolved closes a cycle: `cycle` gets the nodes along it, first to last
-// with the first repeated at the end, and must throw.
-template <class Nodes, class Deps, class Compute, class Cycle>
-void resolve_in_order(Nodes& nodes, size_t root, Deps deps, Compute compute, Cycle cycle) {
-  if (nodes[root].mark == Mark::Done) return;
-  std::vector<std::pair<size_t, std::vector<size_t>>> stack;
-  nodes[root].mark = Mark::Busy;
-  stack.emplace_back(root, deps(root));
-  while (!stack.empty()) {
-    auto& [node, pending] = stack.back();
-    if (pending.empty()) {
-      const size_t done = node;
-      compute(done);
-      nodes[done].mark = Mark::Done;
-      stack.pop_back();
-      continue;
-    }
-    const size_t next = pending.back();
-    pending.pop_back();
-    if (nodes[next].mark == Mark::Done) continue;
-    if (nodes[next].mark == Mark::Busy) {
-      std::vector<size_t> path;
-      for (auto it = stack.begin(); it != stack.end(); ++it)
-        if (it->first == next || !path.empty()) path.push_back(it->first);
-      path.push_back(next);
-      cycle(path);
-    }
-    nodes[next].mark = Mark::Busy;
-    stack.emplace_back(next, deps(next));  // `node` and `pending` are not used after this
-  }
-}
-
-template <class Nodes>
-[[noreturn]] void refuse_cycle(const Nodes& nodes, const std::vector<size_t>& path) {
-  std::string chain;
-  for (size_t n : path) chain += (chain.empty() ? "'" : " -> '") + nodes[n].name + "'";
-  const auto& first = nodes[path.front()];
-  throw ParseError{first.offset, first.name.size(), "cyclic dependency found: " + chain, "declared here"};
-}
 
 class Reader {
  public:
@@ -131,10 +37,7 @@ class Reader {
  private:
   std::vector<Token> toks_;
   size_t pos_ = 0;
-  std::vector<NamedType> types_;                         // in declaration order
-  std::unordered_map<std::string, size_t> type_index_;   // the first declaration of each name
-  std::vector<Constant> consts_;
-  std::unordered_map<std::string, size_t> const_index_;
+  Module module_;
   std::vector<GlobalVar> globals_;
   std::vector<WgslFunction> functions_;
 
@@ -265,112 +168,14 @@ class Reader {
     return found;
   }
 
-  // --- constant integer expressions (array counts, alignments, sizes, group and binding numbers) ----
-  // Abstract integers: 64-bit signed, and a result outside that range is no value.
-
-  // Every constant the tokens name is resolved (each once) before the tokens are evaluated.
-  std::optional<int64_t> value_of(const std::vector<Token>& tokens) {
-    for (size_t c : named_constants(tokens))
-      resolve_in_order(
-          consts_, c, [&](size_t n) { return named_constants(consts_[n].value); },
-          [&](size_t n) { consts_[n].result = eval(consts_[n].value); },
-          [&](const std::vector<size_t>& path) { refuse_cycle(consts_, path); });
-    return eval(tokens);
-  }
-
-  std::vector<size_t> named_constants(const std::vector<Token>& tokens) const {
-    std::vector<size_t> out;
-    for (size_t i = 0; i < tokens.size(); ++i) {
-      if (tokens[i].kind != Tok::Ident || (i > 0 && tokens[i - 1].text == ".")) continue;
-      if (auto it = const_index_.find(tokens[i].text); it != const_index_.end()) out.push_back(it->second);
-    }
-    return out;
-  }
-
-  std::optional<int64_t> eval(const std::vector<Token>& tokens) const {
-    size_t i = 0;
-    std::optional<int64_t> v = eval_sum(tokens, i, 0);
-    if (!v || i != tokens.size()) return std::nullopt;
-    return v;
-  }
-  std::optional<int64_t> eval_sum(const std::vector<Token>& t, size_t& i, int depth) const {
-    auto v = eval_product(t, i, depth);
-    while (v && i < t.size() && t[i].kind == Tok::Punct && (t[i].text == "+" || t[i].text == "-")) {
-      bool plus = t[i++].text == "+";
-      auto r = eval_product(t, i, depth);
-      int64_t out;
-      if (!r || (plus ? __builtin_add_overflow(*v, *r, &out) : __builtin_sub_overflow(*v, *r, &out))) return std::nullopt;
-      v = out;
-    }
-    return v;
-  }
-  std::optional<int64_t> eval_product(const std::vector<Token>& t, size_t& i, int depth) const {
-    auto v = eval_atom(t, i, depth);
-    while (v && i < t.size() && t[i].kind == Tok::Punct && (t[i].text == "*" || t[i].text == "/" || t[i].text == "%")) {
-      std::string op = t[i++].text;
-      auto r = eval_atom(t, i, depth);
-      if (!r) return std::nullopt;
-      int64_t out;
-      if (op == "*") {
-        if (__builtin_mul_overflow(*v, *r, &out)) return std::nullopt;
-      } else {
-        if (*r == 0 || (*v == INT64_MIN && *r == -1)) return std::nullopt;
-        out = op == "/" ? *v / *r : *v % *r;
-      }
-      v = out;
-    }
-    return v;
-  }
-  std::optional<int64_t> eval_atom(const std::vector<Token>& t, size_t& i, int depth) const {
-    if (i >= t.size() || depth > kMaxNesting) return std::nullopt;
-    const Token& k = t[i];
-    if (k.kind == Tok::Punct && k.text == "(") {
-      ++i;
-      auto v = eval_sum(t, i, depth + 1);
-      if (!v || i >= t.size() || t[i].text != ")") return std::nullopt;
-      ++i;
-      return v;
-    }
-    if (k.kind == Tok::Punct && k.text == "-") {
-      ++i;
-      auto v = eval_atom(t, i, depth + 1);
-      if (!v || *v == INT64_MIN) return std::nullopt;
-      return -*v;
-    }
-    if (k.kind == Tok::Number) {
-      ++i;
-      return integer_literal(k.text);
-    }
-    if (k.kind == Tok::Ident) {
-      auto it = const_index_.find(k.text);
-      if (it == const_index_.end() || consts_[it->second].mark != Mark::Done) return std::nullopt;
-      ++i;
-      return consts_[it->second].result;
-    }
-    return std::nullopt;
-  }
-
-  static std::optional<int64_t> integer_literal(std::string_view s) {
-    if (!s.empty() && (s.back() == 'i' || s.back() == 'u')) s.remove_suffix(1);
-    int base = 10;
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-      base = 16;
-      s.remove_prefix(2);
-    }
-    int64_t v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
-    return v;
-  }
-
   // An attribute's value within [least, UINT32_MAX], or a diagnostic.
   uint32_t attribute_number(const Attribute& a, int64_t least) {
-    auto v = value_of(a.args[0]);
-    if (!v || *v < least || *v > int64_t(UINT32_MAX))
-      throw ParseError{a.offset, a.name.size() + 1,
-                       std::string("expected a ") + (least > 0 ? "positive" : "non-negative") + " integer in @" + a.name,
-                       "here"};
-    return uint32_t(*v);
+    const Token at{Tok::Attr, "@" + a.name, a.offset};
+    const std::string what =
+        std::string("expected a ") + (least > 0 ? "positive" : "non-negative") + " integer in @" + a.name;
+    const int64_t v = layout_number(module_, a.args[0], least, at, what);
+    if (v > int64_t(UINT32_MAX)) throw ParseError{a.offset, at.text.size(), what, "here"};
+    return uint32_t(v);
   }
 
   // --- declarations ----------------------------------------------------------------------------------
@@ -388,7 +193,7 @@ class Reader {
         // space or access mode, or an integer expression. An array's second argument is always its
         // element count, which may name a constant declared further down.
         const bool count = t.name == "array" && t.args.size() == 1;
-        if (!count && peek().kind == Tok::Ident && !const_index_.count(peek().text)) {
+        if (!count && peek().kind == Tok::Ident && !module_.const_index.count(peek().text)) {
           t.args.push_back(type(depth + 1));
         } else {
           t.value_tokens = expression({",", ">", ">>", ">="});
@@ -406,8 +211,8 @@ class Reader {
   }
 
   void declare_type(NamedType t) {
-    type_index_.emplace(t.name, types_.size());
-    types_.push_back(std::move(t));
+    module_.type_index.emplace(t.name, module_.types.size());
+    module_.types.push_back(std::move(t));
   }
 
   void global_decl() {
@@ -439,11 +244,11 @@ class Reader {
       Constant c;
       c.offset = peek().offset;
       c.name = ident();
-      if (accept(":")) type();
+      if (accept(":")) c.type = type();
       if (accept("=")) c.value = expression({";"});
       expect(";");
-      const_index_.emplace(c.name, consts_.size());
-      consts_.push_back(std::move(c));
+      module_.const_index.emplace(c.name, module_.consts.size());
+      module_.consts.push_back(std::move(c));
     } else if (k.text == "alias") {
       next();
       NamedType a;
@@ -540,7 +345,7 @@ class Reader {
   // The declared types a type names, directly or in its template arguments (bounded by the
   // parser's nesting limit).
   void named_types(const TypeRef& t, std::vector<size_t>& out) const {
-    if (auto it = type_index_.find(t.name); it != type_index_.end()) {
+    if (auto it = module_.type_index.find(t.name); it != module_.type_index.end()) {
       out.push_back(it->second);
       return;
     }
@@ -551,18 +356,18 @@ class Reader {
   const NamedType& resolve_type(size_t index) {
     auto deps = [&](size_t n) {
       std::vector<size_t> out;
-      if (types_[n].is_struct)
-        for (const auto& m : types_[n].members) named_types(m.type, out);
+      if (module_.types[n].is_struct)
+        for (const auto& m : module_.types[n].members) named_types(m.type, out);
       else
-        named_types(types_[n].target, out);
+        named_types(module_.types[n].target, out);
       return out;
     };
     auto compute = [&](size_t n) {
-      NamedType& t = types_[n];
+      NamedType& t = module_.types[n];
       t.layout = t.is_struct ? struct_layout(t.members, t.placed) : layout_of(t.target);
     };
-    resolve_in_order(types_, index, deps, compute, [&](const std::vector<size_t>& path) { refuse_cycle(types_, path); });
-    return types_[index];
+    resolve_in_order(module_.types, index, deps, compute, [&](const std::vector<size_t>& path) { refuse_cycle(module_.types, path); });
+    return module_.types[index];
   }
 
   static std::optional<Layout> scalar_layout(std::string_view n) {
@@ -593,7 +398,7 @@ class Reader {
   }
 
   Layout layout_of(const TypeRef& t) {
-    if (auto it = type_index_.find(t.name); it != type_index_.end()) return resolve_type(it->second).layout;
+    if (auto it = module_.type_index.find(t.name); it != module_.type_index.end()) return resolve_type(it->second).layout;
     const std::string_view n = t.name;
     if (auto s = scalar_layout(n)) return *s;
     if (n == "atomic") return element_of(t);
@@ -624,12 +429,9 @@ class Reader {
     uint64_t count = 0;
     if (t.has_count) {
       const Token& at = t.value_tokens.empty() ? toks_.back() : t.value_tokens.front();
-      auto v = value_of(t.value_tokens);
-      if (!v || *v <= 0)
-        throw ParseError{at.offset, at.text.size(), "array count must be a positive constant integer", "this count"};
-      if (stride > 0 && uint64_t(*v) > UINT32_MAX / stride)
+      count = uint64_t(layout_number(module_, t.value_tokens, 1, at, "array count must be a positive constant integer"));
+      if (stride > 0 && count > UINT32_MAX / stride)
         throw ParseError{at.offset, at.text.size(), "array is too large", "this count"};
-      count = uint64_t(*v);
     }
     return Layout{e.align, uint32_t(stride * count)};
   }
@@ -653,8 +455,9 @@ class Reader {
 
   WgslReflection reflect() {
     WgslReflection r;
-    // Only the first type named `Uniforms` counts; an alias of that name gives nothing.
-    if (auto u = type_index_.find("Uniforms"); u != type_index_.end() && types_[u->second].is_struct) {
+    // Only the first type named `Uniforms` counts, an alias of a struct as the struct.
+    if (auto u = module_.type_index.find(unaliased(module_, TypeRef{"Uniforms", 0, {}, {}, false}).name);
+        u != module_.type_index.end() && module_.types[u->second].is_struct) {
       const NamedType& s = resolve_type(u->second);
       r.members = s.placed;
       const uint64_t size = round_up(16, s.layout.size);

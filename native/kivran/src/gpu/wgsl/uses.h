@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/wgsl_lexer.h"
+#include "gpu/wgsl/lexer.h"
 
 namespace gpu {
 

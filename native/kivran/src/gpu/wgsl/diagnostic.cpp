@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "gpu/wgsl.h"
-#include "gpu/wgsl_lexer.h"
+#include "gpu/wgsl/lexer.h"
+#include "gpu/wgsl/reader.h"
 
 namespace gpu {
 namespace {
@@ -27,6 +27,11 @@ std::pair<uint32_t, size_t> line_of(std::string_view source, size_t offset) {
   return {line, start};
 }
 
+// The characters (code points) of UTF-8 text: its bytes that are not continuation bytes.
+size_t characters(std::string_view text) {
+  return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 }  // namespace
 
 WgslDiagnostic diagnostic_at_offset(std::string_view source, size_t offset, size_t length, std::string message) {
@@ -35,8 +40,8 @@ WgslDiagnostic diagnostic_at_offset(std::string_view source, size_t offset, size
   offset = std::min(offset, source.size());
   auto [line, line_start] = line_of(source, offset);
   d.line = line;
-  d.column = uint32_t(offset - line_start + 1);
-  d.length = uint32_t(std::max<size_t>(1, length));
+  d.column = uint32_t(characters(source.substr(line_start, offset - line_start)) + 1);
+  d.length = uint32_t(std::max<size_t>(1, characters(source.substr(offset, length))));
   return d;
 }
 
@@ -66,10 +71,14 @@ std::string render_diagnostic(std::string_view source, const WgslDiagnostic& d, 
   out += pad + "┌─ " + std::string(file_name) + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) + "\n";
   out += pad + "│\n";
   out += number + " │ " + std::string(text) + "\n";
+  // One blank (a tab under a tab) per character before the column, then the carets.
   std::string marks;
-  size_t col = d.column > 0 ? d.column - 1 : 0;
-  for (size_t i = 0; i < col; ++i) marks += (i < text.size() && text[i] == '\t') ? '\t' : ' ';
-  size_t available = col < text.size() ? text.size() - col : 1;
+  size_t col = d.column > 0 ? d.column - 1 : 0, i = 0;
+  for (size_t n = 0; n < col; ++n) {
+    marks += i < text.size() && text[i] == '\t' ? '\t' : ' ';
+    if (i < text.size()) i += std::max<size_t>(1, decode_utf8(text, i).length);
+  }
+  size_t available = i < text.size() ? characters(text.substr(i)) : 1;
   marks += std::string(std::max<size_t>(1, std::min<size_t>(d.length, available)), '^');
   out += pad + "│ " + marks;
   if (!d.label.empty()) out += " " + d.label;

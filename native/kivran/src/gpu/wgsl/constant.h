@@ -1,0 +1,26 @@
+// Constant expressions of a WGSL module, the ones its layout needs: array counts and the
+// arguments of @align, @size, @group and @binding. Integers are exact in their own type
+// (integer.h); vectors and structs of them are built by their constructors and read by member
+// access and swizzles. What else a constant may hold (floats, calls of builtin functions) is an
+// Unknown value, refused only where a count or an attribute needs it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gpu/wgsl/module.h"
+
+namespace gpu::wgsl {
+
+// The type `type` names once aliases are followed: a struct of the module or a predeclared type.
+const TypeRef& unaliased(const Module& module, const TypeRef& type);
+
+// The value of `tokens`, with every constant they name resolved (each once) first.
+Value constant_value(Module& module, const std::vector<Token>& tokens);
+
+// An integer of at least `least` for the layout; otherwise the diagnostic `what` at `at`, or one
+// that says why the value is not known.
+int64_t layout_number(Module& module, const std::vector<Token>& tokens, int64_t least, const Token& at,
+                      const std::string& what);
+
+}  // namespace gpu::wgsl
