@@ -43,12 +43,13 @@ fs::path project_dir(std::string_view sub) {
   if (const char* root = std::getenv("KIVRAN_ROOT")) return fs::path(root) / fs::path(sub);
   // The installed program has no project around it: its outputs go under the current folder.
   if (bundle_root()) return fs::path(sub);
-  return source_dir() / "../.." / fs::path(sub);
+  // The checkout's own root is written plainly; what the caller names is left to the system.
+  return (source_dir() / "../..").lexically_normal() / fs::path(sub);
 }
 
 std::string fetch_fonts_hint() {
   if (bundle_root()) return "";
-  return ": run " + project_dir("scripts/fetch-fonts").lexically_normal().string();
+  return ": run " + project_dir("scripts/fetch-fonts").string();
 }
 
 fs::path source_tree_resource(std::string_view name) {

@@ -28,12 +28,13 @@ struct ShaderFolder {
 // Files n0 .. n{count-1}, each including the next twice, through the folder links "a" and "b"
 // that lead back to the shader folder; the last one holds "C".
 std::vector<std::pair<std::string, std::string>> doubling_chain(int count) {
+  auto name = [](int i) { return std::string("n").append(std::to_string(i)).append(".wgsl"); };
   std::vector<std::pair<std::string, std::string>> files;
   for (int i = 0; i + 1 < count; ++i) {
-    std::string next = "n" + std::to_string(i + 1) + ".wgsl\"\n";
-    files.push_back({"n" + std::to_string(i) + ".wgsl", "#include \"a/" + next + "#include \"b/" + next});
+    const std::string next = name(i + 1) + "\"\n";
+    files.push_back({name(i), std::string("#include \"a/").append(next).append("#include \"b/").append(next)});
   }
-  files.push_back({"n" + std::to_string(count - 1) + ".wgsl", "C\n"});
+  files.push_back({name(count - 1), "C\n"});
   return files;
 }
 

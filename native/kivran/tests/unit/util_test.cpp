@@ -26,10 +26,11 @@ TEST(JoinNormalized, Cases) {
 TEST(Resource, SourceTreeRules) {
   unsetenv("KIVRAN_ROOT");
   fs::path src = source_dir();
-  EXPECT_EQ(source_tree_resource("shaders"), src / "../.." / "src" / "shaders");
-  EXPECT_EQ(source_tree_resource("shadersX"), src / "../.." / "src" / "shadersX");
+  const fs::path root = (src / "../..").lexically_normal();  // the checkout's root, written plainly
+  EXPECT_EQ(source_tree_resource("shaders"), root / "src" / "shaders");
+  EXPECT_EQ(source_tree_resource("shadersX"), root / "src" / "shadersX");
   EXPECT_EQ(source_tree_resource("shader"), src / "vendor" / "shader");
-  EXPECT_EQ(source_tree_resource("tracks/lumivasta.mp3"), src / "../.." / "public" / "tracks/lumivasta.mp3");
+  EXPECT_EQ(source_tree_resource("tracks/lumivasta.mp3"), root / "public" / "tracks/lumivasta.mp3");
   EXPECT_EQ(source_tree_resource("track"), src / "vendor" / "track");
   EXPECT_EQ(source_tree_resource("icon.png"), src / "assets" / "icon.png");
   EXPECT_EQ(source_tree_resource("olvaten.png"), src / "vendor" / "olvaten.png");
@@ -42,7 +43,7 @@ TEST(Resource, ProjectRootFromEnvironment) {
   setenv("KIVRAN_ROOT", "", 1);  // set but empty: still the root
   EXPECT_EQ(project_dir("out"), fs::path("out"));
   unsetenv("KIVRAN_ROOT");
-  EXPECT_EQ(project_dir("out"), source_dir() / "../.." / "out");
+  EXPECT_EQ(project_dir("out"), (source_dir() / "../..").lexically_normal() / "out");
 }
 
 // The installed program's resources are its bundle's whatever lies beside it, so a broken bundle
