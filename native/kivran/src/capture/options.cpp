@@ -190,20 +190,16 @@ std::optional<std::string> count_fault(const OptionValue& v) {
   return std::nullopt;
 }
 
-// The journey fractions of a sheet: at least one, each finite.
-std::optional<std::string> fractions_fault(const OptionValue& v) {
+// The journey fractions: at least one, each finite; where each is its own file (stills), no two
+// may give the same file name.
+std::optional<std::string> fractions_fault(const OptionValue& v, bool own_files) {
   const auto pieces = fraction_pieces(v.text);
   if (pieces.empty()) return "Option '--at' names no journey fraction: " + quoted(v);
   for (const auto& [piece, value] : pieces)
     if (!std::isfinite(value)) return "Option '--at' takes finite journey fractions, not '" + std::string(piece) + "'.";
-  return std::nullopt;
-}
-
-// The fractions of stills, each its own file: no two may give the same file name.
-std::optional<std::string> still_fractions_fault(const OptionValue& v) {
-  if (auto fault = fractions_fault(v)) return fault;
+  if (!own_files) return std::nullopt;
   std::map<std::string, std::string_view> named;  // file name, the piece that names it first
-  for (const auto& [piece, value] : fraction_pieces(v.text)) {
+  for (const auto& [piece, value] : pieces) {
     std::string name = still_name(value);
     auto [at, fresh] = named.emplace(name, piece);
     if (!fresh)
@@ -212,6 +208,8 @@ std::optional<std::string> still_fractions_fault(const OptionValue& v) {
   }
   return std::nullopt;
 }
+std::optional<std::string> sheet_fractions_fault(const OptionValue& v) { return fractions_fault(v, false); }
+std::optional<std::string> still_fractions_fault(const OptionValue& v) { return fractions_fault(v, true); }
 
 }  // namespace
 
@@ -227,7 +225,7 @@ const ModeWords& render_words(std::string_view mode) {
     return ModeWords{name, std::move(words)};
   };
   static const ModeWords stills = picture("render stills", still_fractions_fault, {});
-  static const ModeWords sheet = picture("render sheet", fractions_fault, {{"--columns", Number}});
+  static const ModeWords sheet = picture("render sheet", sheet_fractions_fault, {{"--columns", Number}});
   static const ModeWords crossing{
       "render crossing", {{"--seconds", Number, seconds_fault}, {"--out", Text}, {"--song", Flag}}};
   return mode == "sheet" ? sheet : mode == "crossing" ? crossing : stills;
