@@ -115,13 +115,47 @@ class Reader {
     }
   }
 
-  // Collects an expression up to (not including) one of the stop tokens at bracket depth 0.
+  // Where the template list that opens with the '<' at token `open` closes: the index of its '>',
+  // or 0 where the '<' opens none (a comparison). A list ends at its '>' outside brackets; a ';',
+  // '{', '}', '=', ':', '&&', '||' or a bracket closed too often ends the search.
+  size_t template_close(size_t open) const {
+    int lists = 1, brackets = 0;
+    for (size_t j = open + 1; j < toks_.size(); ++j) {
+      const Token& t = toks_[j];
+      if (t.kind == Tok::End) return 0;
+      if (t.kind != Tok::Punct) continue;
+      const std::string& p = t.text;
+      if (p == ";" || p == "{" || p == "}") return 0;
+      if (p == "(" || p == "[") ++brackets;
+      else if (p == ")" || p == "]") {
+        if (--brackets < 0) return 0;
+      } else if (brackets > 0) {
+        continue;
+      } else if (p == "=" || p == ":" || p == "&&" || p == "||" || p == ">>" || p == ">=" || p == ">>=") {
+        return 0;
+      } else if (p == "<" && toks_[j - 1].kind == Tok::Ident) {
+        ++lists;
+      } else if (p == ">" && --lists == 0) {
+        return j;
+      }
+    }
+    return 0;
+  }
+
+  // Collects an expression up to (not including) one of the stop tokens at bracket depth 0 and
+  // outside template lists, as in `array<i32, 2>(1, 2)[0]` or `vec4<i32>(2).w`.
   std::vector<Token> expression(std::initializer_list<std::string_view> stops) {
     std::vector<Token> out;
     size_t start = pos_;
     while (true) {
       const Token& t = peek();
       if (t.kind == Tok::End) fail_expected("';'");
+      if (t.kind == Tok::Ident && peek(1).kind == Tok::Punct && peek(1).text == "<")
+        if (size_t close = template_close(pos_ + 1); close > 0) {
+          out.insert(out.end(), toks_.begin() + pos_, toks_.begin() + close + 1);
+          pos_ = close + 1;
+          continue;
+        }
       if (t.kind == Tok::Punct) {
         for (auto s : stops)
           if (t.text == s) {
@@ -378,12 +412,11 @@ class Reader {
 
   static Layout vector_layout(uint32_t n, Layout s) { return Layout{(n == 2 ? 2 : 4) * s.size, n * s.size}; }
 
-  // The element of a predeclared short vector or matrix name: 'f', 'i', 'u' or 'h' after `prefix`.
-  static std::optional<Layout> suffix_element(std::string_view n, size_t prefix, bool integers) {
-    if (n.size() != prefix + 1) return std::nullopt;
-    char e = n[prefix];
+  // The element of a predeclared short vector or matrix name by its letter: 'f' or 'h', and for
+  // vectors also 'i' or 'u'.
+  static std::optional<Layout> element_named(char e) {
     if (e == 'h') return Layout{2, 2};
-    if (e == 'f' || (integers && (e == 'i' || e == 'u'))) return Layout{4, 4};
+    if (e == 'f' || e == 'i' || e == 'u') return Layout{4, 4};
     return std::nullopt;
   }
 
@@ -403,17 +436,16 @@ class Reader {
     if (auto s = scalar_layout(n)) return *s;
     if (n == "atomic") return element_of(t);
     // vec2f, vec3i, vec4h, ... and vecN<T>
-    if (n.size() >= 4 && n.substr(0, 3) == "vec" && n[3] >= '2' && n[3] <= '4') {
-      const uint32_t count = uint32_t(n[3] - '0');
-      if (n.size() == 4) return vector_layout(count, element_of(t));
-      if (auto e = suffix_element(n, 4, true); e && t.args.empty()) return vector_layout(count, *e);
+    if (auto v = vector_name(n)) {
+      if (!v->element) return vector_layout(v->size, element_of(t));
+      if (t.args.empty()) return vector_layout(v->size, *element_named(v->element));
     }
     // mat4x4f, mat3x2h, ... and matCxR<T>
     if (n.size() >= 6 && n.substr(0, 3) == "mat" && n[4] == 'x' && n[3] >= '2' && n[3] <= '4' && n[5] >= '2' && n[5] <= '4') {
       const uint32_t cols = uint32_t(n[3] - '0'), rows = uint32_t(n[5] - '0');
       std::optional<Layout> e;
       if (n.size() == 6) e = element_of(t);
-      else if (t.args.empty()) e = suffix_element(n, 6, false);
+      else if (t.args.empty() && n.size() == 7 && (n[6] == 'f' || n[6] == 'h')) e = element_named(n[6]);
       if (e) {
         Layout column = vector_layout(rows, *e);
         return Layout{column.align, cols * uint32_t(round_up(column.align, column.size))};
