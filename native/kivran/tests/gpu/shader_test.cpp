@@ -74,14 +74,16 @@ TEST(CompileShader, ConstantTableRowsAreTheCompilersValues) {
       }
       continue;
     }
-    ASSERT_TRUE(compiler_accepts(src)) << row.name;
+    if (!compiler_accepts(src)) {
+      ADD_FAILURE() << row.name << ": the compiler refuses the probe";
+      continue;
+    }
     gpu::Shader s = gpu::compile_shader(row.name, src);
     gpu::ComputePipeline pipe = gpu::create_compute_pipeline(*s, "probe", row.name);
     gpu::BindGroupLayout layout = gpu::bind_group_layout(pipe.get());
     gpu::Buffer uniforms = gpu::create_buffer("probe-uniforms", s->uniform_size, WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
     std::vector<float> values(s->uniform_size / 4, 0.0f);
-    ASSERT_NE(s->member("b"), nullptr) << row.name;
-    values[s->member("b")->offset / 4] = 7.0f;
+    values.at(s->member("b")->offset / 4) = 7.0f;
     gpu::write_buffer(uniforms.get(), 0, values.data(), values.size() * 4);
     gpu::Buffer out = gpu::create_buffer("probe-out", 16, WGPUBufferUsage_Storage | WGPUBufferUsage_CopySrc);
     testing::internal::CaptureStderr();
@@ -93,9 +95,8 @@ TEST(CompileShader, ConstantTableRowsAreTheCompilersValues) {
     const std::vector<uint8_t> bytes = test::read_buffer(out.get(), 16);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("[gpu]"), std::string::npos) << row.name << ": " << err;
-    ASSERT_EQ(bytes.size(), 16u) << row.name;
-    uint32_t got[2];
-    std::memcpy(got, bytes.data(), sizeof got);
+    uint32_t got[2] = {};
+    if (bytes.size() == 16) std::memcpy(got, bytes.data(), sizeof got);
     EXPECT_EQ(got[0], uint32_t(row.value)) << row.name;
     EXPECT_EQ(got[1], 7u) << row.name << ": b is not where the reader placed it";
   }

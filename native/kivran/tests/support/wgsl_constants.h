@@ -20,11 +20,11 @@ struct ConstantRow {
 };
 
 // A compute shader with the expression E of `row`: `struct Uniforms { a: array<vec4f, E>,
-// @size(16 * E) c: vec4f, b: f32 }` at binding 0 (so b lies 32 * E bytes in), a storage buffer
+// @size(16 * (E)) c: vec4f, b: f32 }` at binding 0 (so b lies 32 * E bytes in), a storage buffer
 // `out` at binding E + 1, and an entry point `probe` that writes E and u32(uniforms.b) to it.
 inline std::string constant_probe(const ConstantRow& row) {
   const std::string e = "(" + row.expression + ")";
-  return row.declarations + "\nstruct Uniforms { a: array<vec4f, " + e + ">, @size(16 * " + e +
+  return row.declarations + "\nstruct Uniforms { a: array<vec4f, " + row.expression + ">, @size(16 * " + e +
          ") c: vec4f, b: f32 }\n@group(0) @binding(0) var<uniform> uniforms: Uniforms;\n@group(0) @binding(" + e +
          " + 1) var<storage, read_write> out: array<u32>;\n@compute @workgroup_size(1) fn probe() { out[0] = u32(" + e +
          "); out[1] = u32(uniforms.b); }\n";

@@ -499,11 +499,14 @@ TEST(WgslLayout, ConstantTableRowsAsCountsSizesAndBindings) {
       EXPECT_EQ(p.error.message, row.error) << row.name;
       continue;
     }
-    ASSERT_TRUE(p.reflection.has_value()) << row.name << "\n" << gpu::render_diagnostic(src, p.error);
+    if (!p.reflection) {
+      ADD_FAILURE() << row.name << "\n" << gpu::render_diagnostic(src, p.error);
+      continue;
+    }
     const uint32_t e = uint32_t(row.value);
     expect_members(*p.reflection, {{"a", 0, 16 * e}, {"c", 16 * e, 16}, {"b", 32 * e, 4}}, 32 * e + 16, row.name);
-    ASSERT_EQ(p.reflection->resources.size(), 2u) << row.name;
-    EXPECT_EQ(p.reflection->resources[1].binding, e + 1) << row.name;
+    EXPECT_EQ(p.reflection->resources.size(), 2u) << row.name;
+    EXPECT_EQ(p.reflection->resources.back().binding, e + 1) << row.name;
   }
 }
 
