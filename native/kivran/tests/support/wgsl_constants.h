@@ -55,6 +55,7 @@ inline const std::vector<ConstantRow>& constant_rows() {
       {"f32 of an abstract float rounds to nearest", "", "u32(f32(16777217.0)) - 16777200", 16},
       {"f32 of an i32 rounds to even", "", "u32(f32(16777219i)) - 16777200", 20},
       {"a hex float literal", "", "u32(0x1.8p4)", 24},
+      {"float literal forms", "", "u32(.5 * 4 + 1. + 1e1 + 0x.8p1 + 0x1P+2 + 3f + 01.5 * 2 + 2E-1 * 5)", 25},
       {"an f32 literal", "", "u32(2.5f * 4)", 10},
       {"a float remainder", "", "u32(7.5 % 2 * 10)", 15},
       // A templated constructor in a count, as in a constant.
@@ -68,9 +69,10 @@ inline const std::vector<ConstantRow>& constant_rows() {
       {"an abstract float past its range", "", "i32(1e308 * 10.0)", 0,
        "'1e+308 * 10' cannot be represented as 'abstract-float'"},
       {"an f32 as a count", "const F: f32 = 4;", "F", 0, "array count must be a positive constant integer"},
+      {"an f32 literal below the least f32", "", "i32(1e-50f) + 1", 0, "'1e-50f' cannot be represented as 'f32'", false},
       {"an f32 and an i32 mixed", "const F: f32 = 1;", "i32(F + 1i)", 0, "no operator '+' for 'f32' and 'i32'"},
       // Values the rules leave to the compiler are refused.
-      {"an f32 literal just above halfway", "", "u32(1.0000000596046447753906251f * 16777216)", 0,
+      {"an f32 literal just above halfway", "", "u32((1.0000000596046447753906251f - 1) * 16777216) + 1", 0,
        "'1.0000000596046447753906251f' is not evaluated: it lies too close to halfway between two f32 values", false},
       {"an f32 remainder rounded two ways", "const X: f32 = 45624;\nconst Y: f32 = 472.0 / 7.0;", "u32(X % Y * 1000)", 0,
        "'45624 % 67.42857' is not evaluated: compilers may round this remainder differently", false},

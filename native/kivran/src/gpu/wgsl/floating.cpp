@@ -80,7 +80,8 @@ std::optional<Scalar> float_literal(const Token& literal) {
     // Rounded once to f32, or first to binary64 and then to f32: where these differ, the value
     // depends on the compiler.
     const float once = parse<float>(s, hex, in_range);
-    if (!in_range || once != float(v))
+    if (!in_range) refuse_value(literal, literal.text, type);  // below the least f32
+    if (once != float(v))
       throw ParseError{literal.offset, literal.text.size(),
                        "'" + literal.text + "' is not evaluated: it lies too close to halfway between two f32 values",
                        "here"};
