@@ -74,6 +74,9 @@ inline const std::vector<ConstantRow>& constant_rows() {
       // Values the rules leave to the compiler are refused.
       {"an f32 literal just above halfway", "", "u32((1.0000000596046447753906251f - 1) * 16777216) + 1", 0,
        "'1.0000000596046447753906251f' is not evaluated: it lies too close to halfway between two f32 values", false},
+      {"a large integer just above halfway between two f32", "const F: f32 = 9007199791611905;",
+       "u32(F / 1073741824.0) - 8388600", 0,
+       "'9007199791611905' is not evaluated: it lies too close to halfway between two f32 values", false},
       {"an f32 remainder rounded two ways", "const X: f32 = 45624;\nconst Y: f32 = 472.0 / 7.0;", "u32(X % Y * 1000)", 0,
        "'45624 % 67.42857' is not evaluated: compilers may round this remainder differently", false},
       {"a typed f16 constant", "enable f16;\nconst H: f16 = 2049;", "i32(H)", 0, "cannot evaluate this constant expression",

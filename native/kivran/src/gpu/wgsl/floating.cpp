@@ -52,10 +52,18 @@ F apply(F x, const std::string& op, F y, bool& exact_rule) {
   if (op == "*") return x * y;
   if (op == "/") return x / y;
   // The remainder is defined as x - y * trunc(x / y), each step rounded; compilers may compute it
-  // exactly instead. Where the two differ, the value is left open.
+  // exactly instead. Where the two differ, the value is left open. Zeros of either sign count as
+  // one: only a division by them could tell them apart, and it is refused either way.
   const F rounded = x - y * std::trunc(x / y), exact = std::fmod(x, y);
-  exact_rule = !std::isfinite(rounded) || (rounded == exact && std::signbit(rounded) == std::signbit(exact));
+  exact_rule = std::isfinite(rounded) ? rounded == exact : !std::isfinite(exact);
   return rounded;
+}
+
+// A value rounded to f32 once and, first to binary64 and then to f32, twice: where these differ,
+// the f32 value depends on the compiler.
+[[noreturn]] void refuse_halfway(const Token& at, const std::string& what) {
+  throw ParseError{at.offset, at.text.size(),
+                   "'" + what + "' is not evaluated: it lies too close to halfway between two f32 values", "here"};
 }
 
 }  // namespace
@@ -77,14 +85,9 @@ std::optional<Scalar> float_literal(const Token& literal) {
   const double v = parse<double>(s, hex, in_range);
   if (!in_range || (type == ScalarType::F32 && std::fabs(v) > FLT_MAX)) refuse_value(literal, literal.text, type);
   if (type == ScalarType::F32) {
-    // Rounded once to f32, or first to binary64 and then to f32: where these differ, the value
-    // depends on the compiler.
     const float once = parse<float>(s, hex, in_range);
     if (!in_range) refuse_value(literal, literal.text, type);  // below the least f32
-    if (once != float(v))
-      throw ParseError{literal.offset, literal.text.size(),
-                       "'" + literal.text + "' is not evaluated: it lies too close to halfway between two f32 values",
-                       "here"};
+    if (once != float(v)) refuse_halfway(literal, literal.text);
   }
   return float_in(v, type, literal, literal.text);
 }
@@ -94,8 +97,10 @@ Scalar float_in(double v, ScalarType to, const Token& at, const std::string& wha
   return Scalar{to, 0, to == ScalarType::F32 ? double(float(v)) : v};
 }
 
-Scalar float_of_integer(int64_t v, ScalarType to) {
-  return Scalar{to, 0, to == ScalarType::F32 ? double(float(v)) : double(v)};  // each rounded once
+Scalar float_of_integer(int64_t v, ScalarType to, const Token& at) {
+  if (to != ScalarType::F32) return Scalar{to, 0, double(v)};
+  if (float(v) != float(double(v))) refuse_halfway(at, std::to_string(v));
+  return Scalar{to, 0, double(float(v))};
 }
 
 Scalar integer_of_float(double v, ScalarType to) {

@@ -1,8 +1,8 @@
 // The floats of WGSL constant expressions: abstract-float (binary64) and f32 (binary32). Each
 // operation is rounded to its type, to the nearest value; a result that is not finite is refused,
 // as the GPU compiler refuses it. A value whose rounding the rules leave to the compiler (a
-// literal almost halfway between two f32 values, a remainder that two ways of computing it give
-// differently) is refused too, rather than guessed.
+// literal or a large integer almost halfway between two f32 values, a remainder that two ways of
+// computing it give differently) is refused too, rather than guessed.
 #pragma once
 #include <optional>
 
@@ -20,8 +20,9 @@ Scalar float_arithmetic(ScalarType type, double a, const Token& op, double b);
 // `what` names it.
 Scalar float_in(double v, ScalarType to, const Token& at, const std::string& what);
 
-// An integer or f32 value of a float type, rounded to nearest.
-Scalar float_of_integer(int64_t v, ScalarType to);
+// An integer's value in a float type, rounded to nearest; refused where the f32 value depends on
+// whether it is first rounded to binary64 (an integer of more than 53 bits).
+Scalar float_of_integer(int64_t v, ScalarType to, const Token& at);
 
 // i32(a), u32(a) of a float: truncated toward zero, saturated at the type's bounds.
 Scalar integer_of_float(double v, ScalarType to);

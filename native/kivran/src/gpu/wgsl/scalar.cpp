@@ -67,14 +67,14 @@ Scalar materialize(Scalar a, ScalarType to, const Token& at) {
   if (a.type == to) return a;
   if (!is_abstract(a.type) || !takes(a.type, to)) refuse_type(at, a.type, to);
   if (a.type == ScalarType::AbstractFloat) return float_in(a.real, to, at, value_text(a));
-  if (is_float(to)) return float_of_integer(a.integer, to);
+  if (is_float(to)) return float_of_integer(a.integer, to, at);
   return integer_in(a.integer, to, at, value_text(a));
 }
 
 Scalar convert(Scalar a, ScalarType to, const Token& at) {
   if (a.type == to) return a;
   if (a.type == ScalarType::AbstractInt || (a.type == ScalarType::AbstractFloat && is_float(to))) return materialize(a, to, at);
-  if (is_float(to)) return is_float(a.type) ? a : float_of_integer(a.integer, to);
+  if (is_float(to)) return is_float(a.type) ? a : float_of_integer(a.integer, to, at);
   return is_float(a.type) ? integer_of_float(a.real, to) : reinterpret(a, to);
 }
 
