@@ -69,9 +69,10 @@ inline const std::vector<ConstantRow>& constant_rows() {
       {"an abstract float past its range", "", "i32(1e308 * 10.0)", 0,
        "'1e+308 * 10' cannot be represented as 'abstract-float'"},
       {"an f32 as a count", "const F: f32 = 4;", "F", 0, "array count must be a positive constant integer"},
-      {"an f32 literal below the least f32", "", "i32(1e-50f) + 1", 0, "'1e-50f' cannot be represented as 'f32'", false},
       {"an f32 and an i32 mixed", "const F: f32 = 1;", "i32(F + 1i)", 0, "no operator '+' for 'f32' and 'i32'"},
-      // Values the rules leave to the compiler are refused.
+      // The reader refuses these where the compiler may give a value: one whose rounding the rules
+      // leave open, an f32 literal that rounds to zero, a type it does not compute.
+      {"an f32 literal below the least f32", "", "i32(1e-50f) + 1", 0, "'1e-50f' cannot be represented as 'f32'", false},
       {"an f32 literal just above halfway", "", "u32((1.0000000596046447753906251f - 1) * 16777216) + 1", 0,
        "'1.0000000596046447753906251f' is not evaluated: it lies too close to halfway between two f32 values", false},
       {"a large integer just above halfway between two f32", "const F: f32 = 9007199791611905;",
