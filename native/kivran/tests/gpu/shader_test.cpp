@@ -8,6 +8,7 @@
 #include "gpu/resources.h"
 #include "gpu/uniforms.h"
 #include "gpu_support.h"
+#include "support/wgsl_constants.h"
 #include "util/resource.h"
 
 namespace {
@@ -31,6 +32,74 @@ TEST(CompileShader, ReflectionOfAValidShader) {
   ASSERT_EQ(s->resources.size(), 3u);
   EXPECT_EQ(s->used, (std::vector<uint32_t>{0}));  // tex and samp are declared but unused
   EXPECT_TRUE(s->module);
+}
+
+// Whether the GPU compiler accepts `source`, asked directly, without the reader.
+bool compiler_accepts(const std::string& source) {
+  const gpu::Gpu& context = test::context();
+  WGPUShaderSourceWGSL wgsl{};
+  wgsl.chain.sType = WGPUSType_ShaderSourceWGSL;
+  wgsl.code = gpu::sv(source);
+  WGPUShaderModuleDescriptor descriptor{};
+  descriptor.nextInChain = &wgsl.chain;
+  wgpuDevicePushErrorScope(context.device, WGPUErrorFilter_Validation);
+  gpu::ShaderModule module(wgpuDeviceCreateShaderModule(context.device, &descriptor));
+  struct Answer {
+    bool done = false, failed = false;
+  } answer;
+  WGPUPopErrorScopeCallbackInfo pop{};
+  pop.mode = WGPUCallbackMode_AllowProcessEvents;
+  pop.callback = [](WGPUPopErrorScopeStatus status, WGPUErrorType type, WGPUStringView, void* user, void*) {
+    auto* a = static_cast<Answer*>(user);
+    a->failed = status != WGPUPopErrorScopeStatus_Success || type != WGPUErrorType_NoError;
+    a->done = true;
+  };
+  pop.userdata1 = &answer;
+  wgpuDevicePopErrorScope(context.device, pop);
+  gpu::wait_for(context.instance, answer.done);
+  return !answer.failed;
+}
+
+// The rows of the constant table against the compiler: each probe the reader accepts is bound
+// by the reader's reflection (a uniform buffer of the reflected size with b at its reflected
+// offset, `out` at its reflected binding) and writes back the row's value and b; where the reader
+// refuses a value as the compiler must, the compiler refuses the probe too.
+TEST(CompileShader, ConstantTableRowsAreTheCompilersValues) {
+  test::context();
+  for (const test::ConstantRow& row : test::constant_rows()) {
+    const std::string src = test::constant_probe(row);
+    if (!row.error.empty()) {
+      if (row.compiler_refuses) {
+        EXPECT_FALSE(compiler_accepts(src)) << row.name;
+      }
+      continue;
+    }
+    if (!compiler_accepts(src)) {
+      ADD_FAILURE() << row.name << ": the compiler refuses the probe";
+      continue;
+    }
+    gpu::Shader s = gpu::compile_shader(row.name, src);
+    gpu::ComputePipeline pipe = gpu::create_compute_pipeline(*s, "probe", row.name);
+    gpu::BindGroupLayout layout = gpu::bind_group_layout(pipe.get());
+    gpu::Buffer uniforms = gpu::create_buffer("probe-uniforms", s->uniform_size, WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+    std::vector<float> values(s->uniform_size / 4, 0.0f);
+    values.at(s->member("b")->offset / 4) = 7.0f;
+    gpu::write_buffer(uniforms.get(), 0, values.data(), values.size() * 4);
+    gpu::Buffer out = gpu::create_buffer("probe-out", 16, WGPUBufferUsage_Storage | WGPUBufferUsage_CopySrc);
+    testing::internal::CaptureStderr();
+    gpu::BindGroup group = gpu::create_bind_group(
+        *s, layout.get(), {gpu::Binding::of("uniforms", uniforms.get()), gpu::Binding::of("out", out.get())}, row.name);
+    gpu::CommandEncoder encoder = gpu::create_encoder();
+    gpu::dispatch(encoder.get(), pipe.get(), group.get(), 1);
+    gpu::submit(encoder);
+    const std::vector<uint8_t> bytes = test::read_buffer(out.get(), 16);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("[gpu]"), std::string::npos) << row.name << ": " << err;
+    uint32_t got[2] = {};
+    if (bytes.size() == 16) std::memcpy(got, bytes.data(), sizeof got);
+    EXPECT_EQ(got[0], uint32_t(row.value)) << row.name;
+    EXPECT_EQ(got[1], 7u) << row.name << ": b is not where the reader placed it";
+  }
 }
 
 TEST(CompileShaderDeath, ParseAndValidationErrorsAreRendered) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gpu/wgsl/reader.h"
+#include "support/wgsl_constants.h"
 
 namespace {
 
@@ -274,7 +275,7 @@ TEST(WgslParse, RefusesWhatItCannotReflect) {
       {"count in deep calls", "struct Uniforms { a: array<f32, " + repeat("u32(", 100) + "1" + repeat(")", 100) + "> }",
        "expression nested too deeply"},
       {"count naming nothing", "struct Uniforms { a: array<f32, NOWHERE>, b: f32 }", "unresolved value 'NOWHERE'"},
-      {"count of a float conversion", "struct Uniforms { a: array<f32, u32(4.0)> }", "cannot evaluate this constant expression"},
+      {"count of a builtin call", "struct Uniforms { a: array<f32, u32(abs(-4.0))> }", "cannot evaluate this constant expression"},
       {"count of a shift", "const N = 1 << 2;\nstruct Uniforms { a: array<f32, N> }", "cannot evaluate this constant expression"},
       {"count of zero", "const N = 0;\nstruct Uniforms { a: array<f32, N> }", "array count must be a positive constant integer"},
       {"count beyond 32 bits", "struct Uniforms { a: array<vec4f, 0x10000000> }", "array is too large"},
@@ -486,6 +487,29 @@ TEST(WgslLayout, ConstantExpressionsGiveTheGpuCompilersValuesOrAreRefused) {
   EXPECT_EQ(r.resources[1].binding, 3u);  // 2147483647i + 4i wraps to -2147483645
 }
 
+// Each row of the constant table (support/wgsl_constants.h, whose values the GPU tests check
+// against the compiler) gives its value as an array count, a @size and a @binding, or its
+// diagnostic.
+TEST(WgslLayout, ConstantTableRowsAsCountsSizesAndBindings) {
+  for (const test::ConstantRow& row : test::constant_rows()) {
+    const std::string src = test::constant_probe(row);
+    gpu::WgslParse p = gpu::reflect_wgsl(src);
+    if (!row.error.empty()) {
+      EXPECT_FALSE(p.reflection.has_value()) << row.name;
+      EXPECT_EQ(p.error.message, row.error) << row.name;
+      continue;
+    }
+    if (!p.reflection) {
+      ADD_FAILURE() << row.name << "\n" << gpu::render_diagnostic(src, p.error);
+      continue;
+    }
+    const uint32_t e = uint32_t(row.value);
+    expect_members(*p.reflection, {{"a", 0, 16 * e}, {"c", 16 * e, 16}, {"b", 32 * e, 4}}, 32 * e + 16, row.name);
+    EXPECT_EQ(p.reflection->resources.size(), 2u) << row.name;
+    EXPECT_EQ(p.reflection->resources.back().binding, e + 1) << row.name;
+  }
+}
+
 // A local's own initializer still sees the global of the same name: the global is used.
 TEST(WgslResources, ALocalIsNotInScopeInItsOwnInitializer) {
   expect_uses(R"(
@@ -518,7 +542,8 @@ TEST(WgslScale, LargeTextsGiveTheirAnswers) {
   auto structs = [](int count) {
     std::string out = "struct S0 { a: f32 }\n";
     for (int i = 1; i <= count; ++i) {
-      std::string p = "S" + std::to_string(i - 1);
+      std::string p(1, 'S');  // appended: "S" + to_string draws a false -Wrestrict from g++ 12
+      p += std::to_string(i - 1);
       out += "struct S" + std::to_string(i) + " { a: " + p + ", b: " + p + " }\n";
     }
     return out;

@@ -1,8 +1,9 @@
 // Constant expressions of a WGSL module, the ones its layout needs: array counts and the
-// arguments of @align, @size, @group and @binding. Integers are exact in their own type
-// (integer.h); vectors and structs of them are built by their constructors and read by member
-// access and swizzles. What else a constant may hold (floats, calls of builtin functions) is an
-// Unknown value, refused only where a count or an attribute needs it.
+// arguments of @align, @size, @group and @binding. Scalars are computed as the GPU compiler
+// computes them (scalar.h: i32 and u32 wrap, floats round to their type); vectors and structs of
+// them are built by their constructors and read by member access and swizzles (value.h). What
+// else a constant may hold (bools, f16, calls of builtin functions) is an Unknown value, refused
+// only where a count or an attribute needs it.
 #pragma once
 #include <cstdint>
 #include <string>

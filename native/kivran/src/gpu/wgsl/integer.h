@@ -1,37 +1,25 @@
-// The integers of WGSL constant expressions: abstract-int (64-bit), i32 and u32, computed as WGSL
-// and the GPU compiler compute them. i32 and u32 wrap modulo 2^32 on + - * and negation; abstract
-// integers are exact and refused where they leave 64 bits. Literals outside their type, division
-// and remainder by zero or of the least value by -1, and conversions of abstract values that do
-// not fit are refused with a diagnostic.
+// The integers of WGSL constant expressions: abstract-int (64-bit), i32 and u32. i32 and u32 wrap
+// modulo 2^32 on + - * and negation; abstract integers are exact and refused where they leave 64
+// bits. Literals outside their type, division and remainder by zero or of the least value by -1,
+// and abstract values that do not fit the type they take are refused with a diagnostic.
 #pragma once
-#include <cstdint>
 #include <optional>
-#include <string>
 
-#include "gpu/wgsl/lexer.h"
+#include "gpu/wgsl/scalar.h"
 
 namespace gpu {
 
-enum class IntType : uint8_t { Abstract, I32, U32 };
+// An integer literal token ("7", "0x1Fu", "3i"); nullopt for a float literal.
+std::optional<Scalar> integer_literal(const Token& literal);
 
-struct Integer {
-  IntType type = IntType::Abstract;
-  int64_t value = 0;
-};
+// `a op b` for two values of the integer type `type`.
+Scalar integer_arithmetic(ScalarType type, int64_t a, const Token& op, int64_t b);
+Scalar integer_negate(Scalar a, const Token& op);
 
-std::string type_name(IntType type);
+// The integer `v` in the integer type `to`, refused where it does not fit; `what` names it.
+Scalar integer_in(__int128 v, ScalarType to, const Token& at, const std::string& what);
 
-// An integer literal token ("7", "0x1Fu", "3i"); nullopt for a float literal. Throws on a
-// malformed literal or one outside its type.
-std::optional<Integer> integer_literal(const Token& literal);
-
-// `a op b` for op + - * / %, and -a; `op` is the operator's token.
-Integer arithmetic(Integer a, const Token& op, Integer b);
-Integer negate(Integer a, const Token& op);
-
-// i32(a), u32(a): abstract values must fit, i32 and u32 reinterpret each other's bits.
-Integer convert(Integer a, IntType to, const Token& at);
-// An abstract value taking a concrete type where one is expected; a concrete one must have it.
-Integer materialize(Integer a, IntType to, const Token& at);
+// i32 and u32 of each other: the same 32 bits.
+Scalar reinterpret(Scalar a, ScalarType to);
 
 }  // namespace gpu

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "gpu/wgsl/integer.h"
+#include "gpu/wgsl/scalar.h"
 #include "gpu/wgsl/lexer.h"
 #include "gpu/wgsl/reader.h"
 
@@ -55,11 +56,23 @@ struct NamedType {
   std::vector<UniformMember> placed;  // a struct's members with their offsets
 };
 
-// The value of a constant expression: an integer, a vector of integers, a struct of values, or
-// Unknown for what is not computed (a float, a builtin call), with the token it came from.
+// A predeclared vector type's name, "vecN" with its element type in a template list or "vecN"
+// with the element's letter: its size N and that letter ('f', 'h', 'i' or 'u'; 0 for the first).
+struct VectorName {
+  uint32_t size = 0;
+  char element = 0;
+};
+inline std::optional<VectorName> vector_name(std::string_view n) {
+  if (n.size() < 4 || n.size() > 5 || n.substr(0, 3) != "vec" || n[3] < '2' || n[3] > '4') return std::nullopt;
+  if (n.size() == 5 && std::string_view("fhiu").find(n[4]) == std::string_view::npos) return std::nullopt;
+  return VectorName{uint32_t(n[3] - '0'), n.size() == 5 ? n[4] : char(0)};
+}
+
+// The value of a constant expression: a scalar, a vector of scalars, a struct of values, or
+// Unknown for what is not computed (a bool, an f16, a builtin call), with the token it came from.
 struct Value {
-  enum Kind : uint8_t { Integer, Vector, Struct, Unknown } kind = Unknown;
-  gpu::Integer number;       // an integer's
+  enum Kind : uint8_t { Scalar, Vector, Struct, Unknown } kind = Unknown;
+  gpu::Scalar number;        // a scalar's
   std::vector<Value> parts;  // a vector's components, a struct's members
   size_t type = 0;           // a struct's declared type
   Token at;

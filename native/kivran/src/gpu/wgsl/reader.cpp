@@ -1,7 +1,7 @@
 // The WGSL reader: a parser of the module's declarations over the tokens of lexer.h (function
-// bodies are kept as token ranges for uses.h) and the memory layout of structs, with counts and
-// attributes from constant.h. Constants and named types are each resolved once, in dependency
-// order and without recursion, so that reading takes time in proportion to the text.
+// bodies are kept as token ranges for uses.h), and the reflection of the module from the layout
+// of layout.h. Constants and named types are each resolved once, in dependency order and without
+// recursion, so that reading takes time in proportion to the text.
 #include "gpu/wgsl/reader.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "gpu/wgsl/constant.h"
+#include "gpu/wgsl/layout.h"
 #include "gpu/wgsl/lexer.h"
 #include "gpu/wgsl/uses.h"
 
@@ -22,8 +23,6 @@ struct GlobalVar {
   std::string name;
   std::optional<Attribute> group, binding;
 };
-
-uint64_t round_up(uint64_t k, uint64_t n) { return k == 0 ? n : (n + k - 1) / k * k; }
 
 class Reader {
  public:
@@ -115,13 +114,47 @@ class Reader {
     }
   }
 
-  // Collects an expression up to (not including) one of the stop tokens at bracket depth 0.
+  // Where the template list that opens with the '<' at token `open` closes: the index of its '>',
+  // or 0 where the '<' opens none (a comparison). A list ends at its '>' outside brackets; a ';',
+  // '{', '}', '=', ':', '&&', '||' or a bracket closed too often ends the search.
+  size_t template_close(size_t open) const {
+    int lists = 1, brackets = 0;
+    for (size_t j = open + 1; j < toks_.size(); ++j) {
+      const Token& t = toks_[j];
+      if (t.kind == Tok::End) return 0;
+      if (t.kind != Tok::Punct) continue;
+      const std::string& p = t.text;
+      if (p == ";" || p == "{" || p == "}") return 0;
+      if (p == "(" || p == "[") ++brackets;
+      else if (p == ")" || p == "]") {
+        if (--brackets < 0) return 0;
+      } else if (brackets > 0) {
+        continue;
+      } else if (p == "=" || p == ":" || p == "&&" || p == "||" || p == ">>" || p == ">=" || p == ">>=") {
+        return 0;
+      } else if (p == "<" && toks_[j - 1].kind == Tok::Ident) {
+        ++lists;
+      } else if (p == ">" && --lists == 0) {
+        return j;
+      }
+    }
+    return 0;
+  }
+
+  // Collects an expression up to (not including) one of the stop tokens at bracket depth 0 and
+  // outside template lists, as in `array<i32, 2>(1, 2)[0]` or `vec4<i32>(2).w`.
   std::vector<Token> expression(std::initializer_list<std::string_view> stops) {
     std::vector<Token> out;
     size_t start = pos_;
     while (true) {
       const Token& t = peek();
       if (t.kind == Tok::End) fail_expected("';'");
+      if (t.kind == Tok::Ident && peek(1).kind == Tok::Punct && peek(1).text == "<")
+        if (size_t close = template_close(pos_ + 1); close > 0) {
+          out.insert(out.end(), toks_.begin() + pos_, toks_.begin() + close + 1);
+          pos_ = close + 1;
+          continue;
+        }
       if (t.kind == Tok::Punct) {
         for (auto s : stops)
           if (t.text == s) {
@@ -166,16 +199,6 @@ class Reader {
     for (const auto& a : attrs)
       if (a.name == name && a.args.size() == 1) found = a;
     return found;
-  }
-
-  // An attribute's value within [least, UINT32_MAX], or a diagnostic.
-  uint32_t attribute_number(const Attribute& a, int64_t least) {
-    const Token at{Tok::Attr, "@" + a.name, a.offset};
-    const std::string what =
-        std::string("expected a ") + (least > 0 ? "positive" : "non-negative") + " integer in @" + a.name;
-    const int64_t v = layout_number(module_, a.args[0], least, at, what);
-    if (v > int64_t(UINT32_MAX)) throw ParseError{a.offset, at.text.size(), what, "here"};
-    return uint32_t(v);
   }
 
   // --- declarations ----------------------------------------------------------------------------------
@@ -338,127 +361,12 @@ class Reader {
     functions_.push_back(std::move(f));
   }
 
-  // --- layout ----------------------------------------------------------------------------------------
-  // A type name means the module's own struct or alias of that name first (a declaration may shadow
-  // a predeclared type), then a predeclared type of exactly that name.
-
-  // The declared types a type names, directly or in its template arguments (bounded by the
-  // parser's nesting limit).
-  void named_types(const TypeRef& t, std::vector<size_t>& out) const {
-    if (auto it = module_.type_index.find(t.name); it != module_.type_index.end()) {
-      out.push_back(it->second);
-      return;
-    }
-    for (const auto& a : t.args) named_types(a, out);
-  }
-
-  // Lays out the declared type `index` and everything it contains, each once.
-  const NamedType& resolve_type(size_t index) {
-    auto deps = [&](size_t n) {
-      std::vector<size_t> out;
-      if (module_.types[n].is_struct)
-        for (const auto& m : module_.types[n].members) named_types(m.type, out);
-      else
-        named_types(module_.types[n].target, out);
-      return out;
-    };
-    auto compute = [&](size_t n) {
-      NamedType& t = module_.types[n];
-      t.layout = t.is_struct ? struct_layout(t.members, t.placed) : layout_of(t.target);
-    };
-    resolve_in_order(module_.types, index, deps, compute, [&](const std::vector<size_t>& path) { refuse_cycle(module_.types, path); });
-    return module_.types[index];
-  }
-
-  static std::optional<Layout> scalar_layout(std::string_view n) {
-    if (n == "f32" || n == "i32" || n == "u32" || n == "bool") return Layout{4, 4};
-    if (n == "f16") return Layout{2, 2};
-    return std::nullopt;
-  }
-
-  static Layout vector_layout(uint32_t n, Layout s) { return Layout{(n == 2 ? 2 : 4) * s.size, n * s.size}; }
-
-  // The element of a predeclared short vector or matrix name: 'f', 'i', 'u' or 'h' after `prefix`.
-  static std::optional<Layout> suffix_element(std::string_view n, size_t prefix, bool integers) {
-    if (n.size() != prefix + 1) return std::nullopt;
-    char e = n[prefix];
-    if (e == 'h') return Layout{2, 2};
-    if (e == 'f' || (integers && (e == 'i' || e == 'u'))) return Layout{4, 4};
-    return std::nullopt;
-  }
-
-  [[noreturn]] static void unknown_type(const TypeRef& t) {
-    throw ParseError{t.offset, t.name.size(), "unknown type '" + t.name + "'", "no type of this name"};
-  }
-
-  // The element type of a templated vector or matrix: its single type argument.
-  Layout element_of(const TypeRef& t) {
-    if (t.args.size() != 1 || t.has_count) unknown_type(t);
-    return layout_of(t.args[0]);
-  }
-
-  Layout layout_of(const TypeRef& t) {
-    if (auto it = module_.type_index.find(t.name); it != module_.type_index.end()) return resolve_type(it->second).layout;
-    const std::string_view n = t.name;
-    if (auto s = scalar_layout(n)) return *s;
-    if (n == "atomic") return element_of(t);
-    // vec2f, vec3i, vec4h, ... and vecN<T>
-    if (n.size() >= 4 && n.substr(0, 3) == "vec" && n[3] >= '2' && n[3] <= '4') {
-      const uint32_t count = uint32_t(n[3] - '0');
-      if (n.size() == 4) return vector_layout(count, element_of(t));
-      if (auto e = suffix_element(n, 4, true); e && t.args.empty()) return vector_layout(count, *e);
-    }
-    // mat4x4f, mat3x2h, ... and matCxR<T>
-    if (n.size() >= 6 && n.substr(0, 3) == "mat" && n[4] == 'x' && n[3] >= '2' && n[3] <= '4' && n[5] >= '2' && n[5] <= '4') {
-      const uint32_t cols = uint32_t(n[3] - '0'), rows = uint32_t(n[5] - '0');
-      std::optional<Layout> e;
-      if (n.size() == 6) e = element_of(t);
-      else if (t.args.empty()) e = suffix_element(n, 6, false);
-      if (e) {
-        Layout column = vector_layout(rows, *e);
-        return Layout{column.align, cols * uint32_t(round_up(column.align, column.size))};
-      }
-    }
-    if (n == "array" && !t.args.empty()) return array_layout(t);
-    unknown_type(t);
-  }
-
-  Layout array_layout(const TypeRef& t) {
-    Layout e = layout_of(t.args[0]);
-    const uint64_t stride = round_up(e.align, e.size);
-    uint64_t count = 0;
-    if (t.has_count) {
-      const Token& at = t.value_tokens.empty() ? toks_.back() : t.value_tokens.front();
-      count = uint64_t(layout_number(module_, t.value_tokens, 1, at, "array count must be a positive constant integer"));
-      if (stride > 0 && count > UINT32_MAX / stride)
-        throw ParseError{at.offset, at.text.size(), "array is too large", "this count"};
-    }
-    return Layout{e.align, uint32_t(stride * count)};
-  }
-
-  Layout struct_layout(const std::vector<Member>& members, std::vector<UniformMember>& placed) {
-    uint64_t offset = 0;
-    uint32_t align = 1;
-    for (const auto& m : members) {
-      Layout l = layout_of(m.type);
-      uint32_t a = m.align ? attribute_number(*m.align, 1) : l.align;
-      uint32_t s = m.size ? attribute_number(*m.size, 1) : l.size;
-      const uint64_t start = round_up(a, offset);
-      offset = start + s;
-      align = std::max(align, a);
-      if (round_up(align, offset) > UINT32_MAX)
-        throw ParseError{m.type.offset, m.type.name.size(), "struct is too large", "this member"};
-      placed.push_back(UniformMember{m.name, uint32_t(start), l.size});
-    }
-    return Layout{align, uint32_t(round_up(align, offset))};
-  }
-
   WgslReflection reflect() {
     WgslReflection r;
     // Only the first type named `Uniforms` counts, an alias of a struct as the struct.
     if (auto u = module_.type_index.find(unaliased(module_, TypeRef{"Uniforms", 0, {}, {}, false}).name);
         u != module_.type_index.end() && module_.types[u->second].is_struct) {
-      const NamedType& s = resolve_type(u->second);
+      const NamedType& s = resolve_type(module_, u->second);
       r.members = s.placed;
       const uint64_t size = round_up(16, s.layout.size);
       if (size > UINT32_MAX) throw ParseError{s.offset, s.name.size(), "struct is too large", "this struct"};
@@ -468,8 +376,8 @@ class Reader {
     for (size_t i = 0; i < globals_.size(); ++i) {
       const GlobalVar& g = globals_[i];
       std::optional<uint32_t> group, binding;
-      if (g.group) group = attribute_number(*g.group, 0);
-      if (g.binding) binding = attribute_number(*g.binding, 0);
+      if (g.group) group = attribute_number(module_, *g.group, 0);
+      if (g.binding) binding = attribute_number(module_, *g.binding, 0);
       if (group && *group == 0 && binding) {
         r.resources.push_back(ShaderResource{g.name, *binding});
         binding_of[i] = binding;

@@ -3,10 +3,12 @@
 // renderer for diagnostics in the usual compiler layout. It needs no GPU. Its stages, one file
 // each: lexer.cpp cuts the text into tokens (xid.cpp holds the Unicode identifier classes);
 // reader.cpp reads the module's declarations into the records of module.h, keeping function
-// bodies as token ranges, and lays out structs; constant.cpp evaluates the constant expressions
-// that counts and attributes name, on the exact i32, u32 and abstract-int arithmetic of
-// integer.cpp; uses.cpp follows each entry point's body and calls to the globals it uses;
-// diagnostic.cpp places and renders messages by line and character.
+// bodies as token ranges; layout.cpp lays out types and structs; constant.cpp evaluates the
+// constant expressions that counts and attributes name, with the constructors and member access
+// of value.cpp, on the scalars of scalar.cpp: the integers of integer.cpp (abstract-int exact, i32
+// and u32 wrapping modulo 2^32) and the floats of floating.cpp (abstract-float and f32, rounded to
+// their type after each operation); uses.cpp follows each entry point's body and calls to the
+// globals it uses; diagnostic.cpp places and renders messages by line and character.
 #pragma once
 #include <cstdint>
 #include <optional>
