@@ -4,7 +4,11 @@
 #include <windows.h>
 
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -76,6 +80,26 @@ bool spawn_command_interpreter(const std::string& arguments) {
 
 std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
   return _wfopen(path.c_str(), widen(mode).c_str());
+}
+
+FileBytes read_regular_file(const std::filesystem::path& path, size_t limit) {
+  std::FILE* file = _wfopen(path.c_str(), L"rb");
+  if (!file) return {};
+  FileBytes out{FileBytes::Outcome::Read, {}};
+  struct _stat64 st {};
+  if (_fstat64(_fileno(file), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) out.outcome = FileBytes::Outcome::Unreadable;
+  else if (uint64_t(st.st_size) > limit) out.outcome = FileBytes::Outcome::TooLarge;
+  char block[65536];
+  while (out.outcome == FileBytes::Outcome::Read) {
+    const size_t n = std::fread(block, 1, sizeof block, file);
+    if (n > limit - out.bytes.size()) out.outcome = FileBytes::Outcome::TooLarge;
+    else out.bytes.append(block, n);
+    if (n < sizeof block) break;
+  }
+  if (out.outcome == FileBytes::Outcome::Read && std::ferror(file)) out.outcome = FileBytes::Outcome::Unreadable;
+  if (out.outcome != FileBytes::Outcome::Read) out.bytes.clear();
+  std::fclose(file);
+  return out;
 }
 
 bool install_console_interrupt(InterruptHandler on_interrupt, void* context) {
