@@ -104,7 +104,7 @@ std::string render_diagnostic(std::string_view source, const WgslDiagnostic& d, 
   size_t available = i < shown.size() ? utf8::count(shown.substr(i)) : 1;
   marks += std::string(std::max<size_t>(1, std::min<size_t>(d.length, available)), '^');
   out += pad + "│ " + marks;
-  if (!d.label.empty()) out += " " + cut_lines(d.label);
+  if (!d.label.empty()) out += ' ' + cut_lines(d.label);
   out += "\n";
   out += pad + "│\n";
   for (const auto& note : d.notes) out += pad + "= note: " + cut_lines(note) + "\n";
