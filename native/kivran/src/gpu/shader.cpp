@@ -34,8 +34,9 @@ namespace {
 // How many files deep includes may nest, the top-level file counted; deeper chains are refused
 // rather than expanded with unbounded recursion.
 constexpr size_t kMaxIncludeDepth = 64;
-// How many bytes a shader's text may hold, includes expanded. The shipped shaders hold some
-// 21 KB at most; a file, or a chain of them, larger than this is refused before it is read whole.
+// How many bytes the files of one shader, its includes with it, may hold together; its text with
+// the includes expanded holds no more, since each include line is longer than the newline that
+// replaces it. The shipped shaders hold some 21 KB at most.
 constexpr size_t kMaxShaderBytes = size_t(4) << 20;
 // How many characters of a file's name, or of a line's text, a message quotes.
 constexpr size_t kQuotedCharacters = 300;
@@ -74,24 +75,15 @@ std::string load_shader(std::string_view name) {
 namespace {
 
 // One load in progress: the text so far, the files expanded so far, the files being expanded
-// (from the top-level one down), and how many block comments deep the text so far ends.
+// (from the top-level one down), how many bytes they hold together and how many block comments
+// deep the text so far ends.
 struct Expansion {
   std::string& output;
   std::unordered_set<std::string>& seen;
   std::vector<std::filesystem::path> chain;
+  size_t read = 0;
   size_t comment_depth = 0;
 };
-
-[[noreturn]] void too_large(const std::filesystem::path& path) {
-  fatal("Couldn't read shader " + quote(path.string()) + ": a shader's text, includes expanded, may hold at most " +
-        std::to_string(kMaxShaderBytes >> 20) + " MiB");
-}
-
-// Appends text of the file at `path`, within the bound of the whole text.
-void append(Expansion& x, std::string_view text, const std::filesystem::path& path) {
-  if (text.size() > kMaxShaderBytes - x.output.size()) too_large(path);
-  x.output.append(text);
-}
 
 // The name of an include line `#include "name"` (spaces or tabs around its parts), or none when
 // `body` (the line from its first non-blank) is no include line. Refuses a line that starts with
@@ -123,10 +115,13 @@ void expand(Expansion& x, const std::filesystem::path& path) {
     fatal("Couldn't compile " + quote(x.chain.front().string()) + ":\n#include nested more than " +
           std::to_string(kMaxIncludeDepth) + " files deep:" + named);
   }
-  const platform::FileBytes file = platform::read_regular_file(path, kMaxShaderBytes - x.output.size());
-  if (file.outcome == platform::FileBytes::Outcome::TooLarge) too_large(path);
+  const platform::FileBytes file = platform::read_regular_file(path, kMaxShaderBytes - x.read);
+  if (file.outcome == platform::FileBytes::Outcome::TooLarge)
+    fatal("Couldn't read shader " + quote(path.string()) + ": a shader and the files it includes may hold at most " +
+          std::to_string(kMaxShaderBytes >> 20) + " MiB together");
   if (file.outcome != platform::FileBytes::Outcome::Read || utf8::first_malformed(file.bytes) < file.bytes.size())
     fatal("Couldn't read shader " + quote(path.string()));
+  x.read += file.bytes.size();
   std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::string_view rest = file.bytes;
   while (!rest.empty()) {
@@ -143,10 +138,10 @@ void expand(Expansion& x, const std::filesystem::path& path) {
       x.chain.push_back(included);
       expand(x, included);
       x.chain.pop_back();
-      append(x, "\n", included);
+      x.output += '\n';
       continue;
     }
-    append(x, whole, path);
+    x.output.append(whole);
     x.comment_depth = block_comment_depth(line, x.comment_depth);
   }
 }

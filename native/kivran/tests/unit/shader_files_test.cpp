@@ -188,8 +188,8 @@ TEST(LoadShaderDeath, IncludeLinesAreReadStrictly) {
   }
 }
 
-// A shader's text, includes expanded, holds at most 4 MiB: a larger file is refused by its size
-// before it is read, and a chain of files once the text passes the bound, naming the file.
+// A shader and the files it includes hold at most 4 MiB together: a larger file is refused by its
+// size before it is read, and so is the file of a chain that passes the bound, by name.
 TEST(LoadShaderDeath, ShaderTextIsBounded) {
   GTEST_FLAG_SET(death_test_style, "fast");
   const size_t bound = size_t(4) << 20;
@@ -207,7 +207,6 @@ TEST(LoadShaderDeath, ShaderTextIsBounded) {
        {{"a.wgsl", bound / 2}, {"b.wgsl", bound / 2}},
        "#include \"a.wgsl\"\n#include \"b.wgsl\"\n",
        "b.wgsl"},
-      {"the line after an included file passes it", {{"a.wgsl", bound - 1}}, "#include \"a.wgsl\"\nx\n", "main.wgsl"},
   };
   for (const Case& c : cases) {
     ShaderFolder folder;
@@ -223,7 +222,7 @@ TEST(LoadShaderDeath, ShaderTextIsBounded) {
     }
     EXPECT_EXIT(gpu::load_shader("main.wgsl"), testing::ExitedWithCode(1),
                 "^Couldn't read shader '" + root + "/" + c.refused +
-                    "': a shader's text, includes expanded, may hold at most 4 MiB\n$")
+                    "': a shader and the files it includes may hold at most 4 MiB together\n$")
         << c.name;
   }
 }
@@ -240,7 +239,8 @@ TEST(LoadShaderDeath, FilesThatGiveNoSizeAreReadWithinTheBound) {
   if (!std::filesystem::exists("/proc/self/pagemap")) GTEST_SKIP() << "no /proc/self/pagemap: /proc is not mounted";
   folder.link("pagemap.wgsl", "/proc/self/pagemap");
   EXPECT_EXIT(gpu::load_shader("pagemap.wgsl"), testing::ExitedWithCode(1),
-              "^Couldn't read shader '" + root + "/pagemap.wgsl': a shader's text, includes expanded, may hold at most 4 MiB\n$");
+              "^Couldn't read shader '" + root + "/pagemap.wgsl': a shader and the files it includes may hold at most 4 "
+              "MiB together\n$");
 }
 
 // Includes nest up to 64 files deep, the top-level file counted; a deeper chain is refused with
