@@ -1,12 +1,12 @@
 // Linux forms of the platform services: SDL for the message box, POSIX for the rest.
 #ifndef _WIN32
 #include <SDL.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/auxv.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
