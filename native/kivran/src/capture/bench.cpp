@@ -11,6 +11,7 @@
 #include "gpu/gpu.h"
 #include "util/clock.h"
 #include "util/fatal.h"
+#include "util/utf8.h"
 
 namespace capture {
 
@@ -40,9 +41,7 @@ namespace {
 
 // Pads `text` with spaces to `width` characters (UTF-8 code points), on the right or the left.
 std::string pad(std::string_view text, size_t width, bool left_align) {
-  size_t chars = 0;
-  for (char c : text)
-    if ((uint8_t(c) & 0xC0) != 0x80) chars++;
+  const size_t chars = utf8::count(text);
   std::string fill(chars < width ? width - chars : 0, ' ');
   return left_align ? std::string(text) + fill : fill + std::string(text);
 }

@@ -11,6 +11,7 @@
 #include "canvas/canvas_plan.h"
 #include "ui/atlas.h"
 #include "util/number.h"
+#include "util/utf8.h"
 
 namespace capture {
 namespace {
@@ -22,30 +23,15 @@ bool is_space(uint32_t c) {
          c == 0x3000;
 }
 
-// Decodes the UTF-8 sequence at text[i]; its code point and length, or (none, 1) when malformed.
-std::pair<std::optional<uint32_t>, size_t> decode(std::string_view text, size_t i) {
-  auto byte = [&](size_t k) { return uint8_t(text[k]); };
-  uint8_t b = byte(i);
-  if (b < 0x80) return {b, 1};
-  size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-  if (len == 0 || i + len > text.size()) return {std::nullopt, 1};
-  uint32_t c = b & (0x7F >> len);
-  for (size_t k = 1; k < len; k++) {
-    if ((byte(i + k) & 0xC0) != 0x80) return {std::nullopt, 1};
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  return {c, len};
-}
-
 std::string_view trim(std::string_view text) {
   size_t start = std::string_view::npos, end = 0;
   for (size_t i = 0; i < text.size();) {
-    auto [c, len] = decode(text, i);
-    if (!c || !is_space(*c)) {
+    const utf8::CodePoint c = utf8::decode(text, i);
+    if (!c.valid || !is_space(c.value)) {
       if (start == std::string_view::npos) start = i;
-      end = i + len;
+      end = i + c.length;
     }
-    i += len;
+    i += c.length;
   }
   if (start == std::string_view::npos) return {};
   return text.substr(start, end - start);

@@ -3,16 +3,15 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <unordered_set>
 
 #include "gpu/gpu.h"
 #include "gpu/wgsl/lexer.h"
+#include "platform/platform.h"
 #include "util/fatal.h"
 #include "util/resource.h"
+#include "util/utf8.h"
 
 namespace gpu {
 
@@ -32,20 +31,21 @@ bool ShaderInfo::uses(uint32_t binding) const { return std::find(used.begin(), u
 
 namespace {
 
-bool valid_utf8(std::string_view s) {
-  for (size_t i = 0, n = 0; i < s.size(); i += n)
-    if ((n = decode_utf8(s, i).length) == 0) return false;
-  return true;
-}
+// How many files deep includes may nest, the top-level file counted; deeper chains are refused
+// rather than expanded with unbounded recursion.
+constexpr size_t kMaxIncludeDepth = 64;
+// How many bytes the files of one shader, its includes with it, may hold together; its text with
+// the includes expanded holds no more, since each include line is longer than the newline that
+// replaces it. The shipped shaders hold some 21 KB at most.
+constexpr size_t kMaxShaderBytes = size_t(4) << 20;
+// How many characters of a file's name, or of a line's text, a message quotes.
+constexpr size_t kQuotedCharacters = 300;
 
-std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !valid_utf8(text)) return std::nullopt;
-  return text;
+std::string quote(std::string_view text) {
+  std::string out(1, '\'');
+  out += utf8::excerpt(text, kQuotedCharacters);
+  out += '\'';
+  return out;
 }
 
 // The file itself behind a path, with links and dot segments resolved: one file reached through a
@@ -53,7 +53,7 @@ std::optional<std::string> read_text(const std::filesystem::path& path) {
 std::string file_identity(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::path file = std::filesystem::canonical(path, ec);
-  if (ec) fatal("Couldn't read shader '" + path.string() + "'");
+  if (ec) fatal("Couldn't read shader " + quote(path.string()));
   return file.string();
 }
 
@@ -74,33 +74,56 @@ std::string load_shader(std::string_view name) {
 
 namespace {
 
-// How many files deep includes may nest, the top-level file counted; deeper chains are refused
-// rather than expanded with unbounded recursion.
-constexpr size_t kMaxIncludeDepth = 64;
-
 // One load in progress: the text so far, the files expanded so far, the files being expanded
-// (from the top-level one down), and how many block comments deep the text so far ends.
+// (from the top-level one down), how many bytes they hold together and how many block comments
+// deep the text so far ends.
 struct Expansion {
   std::string& output;
   std::unordered_set<std::string>& seen;
   std::vector<std::filesystem::path> chain;
+  size_t read = 0;
   size_t comment_depth = 0;
 };
 
+// The name of an include line `#include "name"` (spaces or tabs around its parts), or none when
+// `body` (the line from its first non-blank) is no include line. Refuses a line that starts with
+// the word but is no well-formed include.
+std::optional<std::string_view> include_name(std::string_view body, const std::filesystem::path& path) {
+  constexpr std::string_view word = "#include", blanks = " \t";
+  if (!body.starts_with(word)) return std::nullopt;
+  std::string_view rest = body.substr(word.size());
+  if (!rest.empty() && rest[0] != '"' && blanks.find(rest[0]) == std::string_view::npos) return std::nullopt;
+  const std::string malformed = "Malformed #include in " + quote(path.string());
+  rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(blanks)));
+  const size_t close = rest.starts_with('"') ? rest.find('"', 1) : std::string_view::npos;
+  if (close == std::string_view::npos) fatal(malformed);
+  const std::string_view name = rest.substr(1, close - 1);
+  if (name.find('\0') != std::string_view::npos) fatal(malformed + ": the name holds a NUL character");
+  std::string_view tail = rest.substr(close + 1);
+  tail.remove_prefix(std::min(tail.size(), tail.find_first_not_of(blanks)));
+  if (!tail.empty()) fatal(malformed + ": text after the name: " + quote(tail));
+  return name;
+}
+
 // Appends one file line by line, lines ending at every WGSL line break. A line is an include line
-// when it starts with "#include" after spaces and tabs outside any block comment, as the WGSL
-// reader would read it; every other line is copied unchanged.
+// when it starts with "#include" and a blank or '"' after spaces and tabs outside any block
+// comment, as the WGSL reader would read it; every other line is copied unchanged.
 void expand(Expansion& x, const std::filesystem::path& path) {
   if (x.chain.size() > kMaxIncludeDepth) {
     std::string named;
-    for (const auto& p : x.chain) named += "\n  " + p.string();
-    fatal("Couldn't compile '" + x.chain.front().string() + "':\n#include nested more than " +
+    for (const auto& p : x.chain) named += "\n  " + utf8::excerpt(p.string(), kQuotedCharacters);
+    fatal("Couldn't compile " + quote(x.chain.front().string()) + ":\n#include nested more than " +
           std::to_string(kMaxIncludeDepth) + " files deep:" + named);
   }
-  std::optional<std::string> text = read_text(path);
-  if (!text) fatal("Couldn't read shader '" + path.string() + "'");
+  const platform::FileBytes file = platform::read_regular_file(path, kMaxShaderBytes - x.read);
+  if (file.outcome == platform::FileBytes::Outcome::TooLarge)
+    fatal("Couldn't read shader " + quote(path.string()) + ": a shader and the files it includes may hold at most " +
+          std::to_string(kMaxShaderBytes >> 20) + " MiB together");
+  if (file.outcome != platform::FileBytes::Outcome::Read || utf8::first_malformed(file.bytes) < file.bytes.size())
+    fatal("Couldn't read shader " + quote(path.string()));
+  x.read += file.bytes.size();
   std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string_view rest = *text;
+  std::string_view rest = file.bytes;
   while (!rest.empty()) {
     size_t end = 0, brk = 0;
     while (end < rest.size() && (brk = line_break_at(rest, end)) == 0) ++end;
@@ -109,12 +132,8 @@ void expand(Expansion& x, const std::filesystem::path& path) {
     rest.remove_prefix(whole.size());
     size_t blanks = line.find_first_not_of(" \t");
     std::string_view body = blanks == std::string_view::npos ? std::string_view() : line.substr(blanks);
-    if (x.comment_depth == 0 && body.starts_with("#include")) {
-      std::string_view after = body.substr(8);
-      size_t first = after.find('"');
-      size_t second = first == std::string_view::npos ? first : after.find('"', first + 1);
-      if (second == std::string_view::npos) fatal("Malformed #include in '" + path.string() + "'");
-      std::filesystem::path included = join_normalized(folder, after.substr(first + 1, second - first - 1));
+    if (std::optional<std::string_view> name; x.comment_depth == 0 && (name = include_name(body, path))) {
+      std::filesystem::path included = join_normalized(folder, *name);
       if (!x.seen.insert(file_identity(included)).second) continue;
       x.chain.push_back(included);
       expand(x, included);

@@ -31,6 +31,16 @@ bool spawn_command_interpreter(const std::string& arguments);
 // Opens a file as std::fopen does, with a path in the system's own form (wide on Windows).
 std::FILE* open_file(const std::filesystem::path& path, const char* mode);
 
+// The bytes of the regular file at `path` when it holds at most `limit` of them. The size the
+// system gives for the opened file is checked before anything is read, and the read itself stops
+// after `limit` + 1 bytes, since some files (those under /proc) say they hold none. Anything but
+// a regular file (a folder, a pipe, a device) is unreadable, and never waited on.
+struct FileBytes {
+  enum class Outcome { Read, Unreadable, TooLarge } outcome = Outcome::Unreadable;
+  std::string bytes;  // when Read
+};
+FileBytes read_regular_file(const std::filesystem::path& path, size_t limit);
+
 // Console interrupt: a thread named "ctrl-c" waits for SIGINT / SIGTERM (Windows: a console
 // control handler) and calls `on_interrupt` each time. The handler is a plain function taking
 // a context pointer; it runs on that thread. False when it cannot be set up (or already is).

@@ -1,6 +1,7 @@
 // Linux forms of the platform services: SDL for the message box, POSIX for the rest.
 #ifndef _WIN32
 #include <SDL.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -117,6 +119,34 @@ bool spawn_detached(const std::string& program, const std::vector<std::string>& 
 }
 
 std::FILE* open_file(const std::filesystem::path& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+namespace {
+FileBytes read_open_file(int fd, size_t limit) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  if (uint64_t(st.st_size) > limit) return {FileBytes::Outcome::TooLarge, {}};
+  FileBytes out{FileBytes::Outcome::Read, {}};
+  out.bytes.reserve(size_t(st.st_size));
+  char block[65536];
+  for (;;) {
+    const ssize_t n = read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {};
+    if (n == 0) return out;
+    if (size_t(n) > limit - out.bytes.size()) return {FileBytes::Outcome::TooLarge, {}};
+    out.bytes.append(block, size_t(n));
+  }
+}
+}  // namespace
+
+FileBytes read_regular_file(const std::filesystem::path& path, size_t limit) {
+  // Without O_NONBLOCK the open of a pipe would wait for a writer.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return {};
+  FileBytes out = read_open_file(fd, limit);
+  close(fd);
+  return out;
+}
 
 namespace {
 std::atomic<bool> interrupt_installed{false};

@@ -4,7 +4,11 @@
 #include <windows.h>
 
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -76,6 +80,30 @@ bool spawn_command_interpreter(const std::string& arguments) {
 
 std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
   return _wfopen(path.c_str(), widen(mode).c_str());
+}
+
+namespace {
+FileBytes read_open_file(std::FILE* file, size_t limit) {
+  struct _stat64 st {};
+  if (_fstat64(_fileno(file), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return {};
+  if (uint64_t(st.st_size) > limit) return {FileBytes::Outcome::TooLarge, {}};
+  FileBytes out{FileBytes::Outcome::Read, {}};
+  char block[65536];
+  for (;;) {
+    const size_t n = std::fread(block, 1, sizeof block, file);
+    if (n > limit - out.bytes.size()) return {FileBytes::Outcome::TooLarge, {}};
+    out.bytes.append(block, n);
+    if (n < sizeof block) return std::ferror(file) ? FileBytes{} : out;
+  }
+}
+}  // namespace
+
+FileBytes read_regular_file(const std::filesystem::path& path, size_t limit) {
+  std::FILE* file = _wfopen(path.c_str(), L"rb");
+  if (!file) return {};
+  FileBytes out = read_open_file(file, limit);
+  std::fclose(file);
+  return out;
 }
 
 bool install_console_interrupt(InterruptHandler on_interrupt, void* context) {

@@ -13,6 +13,7 @@
 #include "util/fatal.h"
 #include "util/os_error.h"
 #include "util/resource.h"
+#include "util/utf8.h"
 
 namespace ui {
 
@@ -61,7 +62,7 @@ Font load_font(const std::filesystem::path& path, std::u32string_view drawn) {
   for (char32_t c : drawn) {
     RasterGlyph glyph = rasterize(*result.font, glyph_index(*result.font, c), 16.0);
     if (glyph.width == 0 || glyph.height == 0)
-      fatal("Couldn't read font '" + path.string() + "': '" + utf8_of(c) + "' doesn't rasterise" +
+      fatal("Couldn't read font '" + path.string() + "': '" + utf8::encode(c) + "' doesn't rasterise" +
             (glyph.error.empty() ? std::string(" (no outline)") : ": " + glyph.error));
   }
   return std::move(*result.font);

@@ -2,7 +2,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace ui {
 
@@ -19,9 +18,8 @@ char32_t slot_char(uint32_t slot);
 // True for the repertoire's blanks (U+0020, U+00A0): the characters that draw nothing.
 bool is_blank(char32_t c);
 
-// Decodes one character of UTF-8 at `text[i]`, advancing `i`; malformed bytes give U+FFFD.
+// Decodes one character of UTF-8 at `text[i]`, advancing `i`; malformed bytes give one U+FFFD
+// for each longest start of a well-formed sequence (utf8::decode).
 char32_t next_utf8(const char* text, size_t size, size_t& i);
-// The UTF-8 bytes of one character (U+FFFD for a surrogate or a value past U+10FFFF).
-std::string utf8_of(char32_t c);
 
 }  // namespace ui

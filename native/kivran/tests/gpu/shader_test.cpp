@@ -130,6 +130,14 @@ TEST(CompileShaderDeath, ParseAndValidationErrorsAreRendered) {
       },
       testing::ExitedWithCode(1),
       "\n  ┌─ wgsl:3:20\n  │\n3 │   let \u00E9t\u00E9 = 1; let x: f32 = 1u;\n  │                    \\^\n");
+  // The validator's diagnostic of a long line quotes 120 characters of it.
+  EXPECT_EXIT(
+      {
+        test::context();
+        gpu::compile_shader("kivran/long.wgsl", "@compute @workgroup_size(64)\nfn simulate() {\n  let x: f32 = 1u;" +
+                                                    std::string(100000, ' ') + "// end\n}\n");
+      },
+      testing::ExitedWithCode(1), "\n  ┌─ wgsl:3:7\n  │\n3 │   let x: f32 = 1u; {102}\u2026\n  │ +\\^+\n");
 }
 
 TEST(BindGroup, UnusedBindingsAreLeftOut) {

@@ -175,6 +175,7 @@ TEST(RenderOptions, FractionListsTrimAndSkipJunk) {
       {"0.1 0.2", {}},              // inner space is not trimmed
       {"\u00850.7", {0.7}},
       {"\xff" "0.7", {}},  // a malformed byte is no white space
+      {"\xC0\xA0" "0.7", {}},  // nor is an overlong form of a space
   };
   for (const auto& c : cases) EXPECT_EQ(fraction_list(c.text), c.want) << c.text;
 }

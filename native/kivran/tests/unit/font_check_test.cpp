@@ -13,6 +13,7 @@
 #include "ui/fonts.h"
 #include "ui/repertoire.h"
 #include "util/resource.h"
+#include "util/utf8.h"
 
 using namespace ui;
 
@@ -65,7 +66,7 @@ TEST(FontFiles, EveryDrawnCharacterNeedsAnOutline) {
   } cases[] = {{1, U'á'}, {1, U'ç'}, {1, U'ã'}, {1, U'—'}, {1, U'…'}, {1, U'L'}, {0, U'@'}, {0, U','}};
   test::TempDir dir;
   for (const Case& c : cases) {
-    SCOPED_TRACE(utf8_of(c.c) + " in font " + std::to_string(c.font));
+    SCOPED_TRACE(utf8::encode(c.c) + " in font " + std::to_string(c.font));
     const std::u32string drawn = drawn_characters(c.font);
     ASSERT_NE(drawn.find(c.c), std::u32string::npos);
     std::vector<uint8_t> bytes = file_bytes(resource(kFontSpecs[c.font].path));
@@ -76,7 +77,7 @@ TEST(FontFiles, EveryDrawnCharacterNeedsAnOutline) {
     std::vector<uint8_t> emptied = without_outline(bytes, glyph);
     std::filesystem::path path = dir.path / ("emptied-" + std::to_string(c.font) + "-" + std::to_string(c.c) + ".ttf");
     write_file(path, emptied);
-    const std::string reason = "'" + utf8_of(c.c) + "' doesn't rasterise \\(no outline\\)";
+    const std::string reason = "'" + utf8::encode(c.c) + "' doesn't rasterise \\(no outline\\)";
     EXPECT_EXIT(load_font(path, drawn), testing::ExitedWithCode(1),
                 "^Couldn't read font '" + path.string() + "': " + reason + "\n");
   }

@@ -2,6 +2,8 @@
 // and the fatal cases.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -51,12 +53,12 @@ TEST(LoadShader, ExpandsIncludesAsWritten) {
       {"other indentation is copied unchanged",
        {{"main.wgsl", "x#include \"lib.wgsl\"\n"}, {"lib.wgsl", "L\n"}},
        "x#include \"lib.wgsl\"\n"},
-      {"text after the closing quote is ignored",
-       {{"main.wgsl", "#include \"lib.wgsl\" // helpers\nend"}, {"lib.wgsl", "L"}},
-       "L\nend"},
-      {"text before the first quote is ignored",
-       {{"main.wgsl", "#include   <\"lib.wgsl\"\n"}, {"lib.wgsl", "L"}},
-       "L\n"},
+      {"blanks around the name, or none before its quote",
+       {{"main.wgsl", "#include\t \"a.wgsl\" \t\n#include\"b.wgsl\"\nend"}, {"a.wgsl", "A"}, {"b.wgsl", "B"}},
+       "A\nB\nend"},
+      {"a longer word is no include and is copied",
+       {{"main.wgsl", "#includes \"lib.wgsl\"\n#include_x \"lib.wgsl\"\n#include/**/\"lib.wgsl\"\n"}, {"lib.wgsl", "L"}},
+       "#includes \"lib.wgsl\"\n#include_x \"lib.wgsl\"\n#include/**/\"lib.wgsl\"\n"},
       {"one newline after an include whether or not it ends with one",
        {{"main.wgsl", "#include \"a.wgsl\"\n#include \"b.wgsl\"\n"}, {"a.wgsl", "A\n"}, {"b.wgsl", "B"}},
        "A\n\nB\n"},
@@ -92,9 +94,9 @@ TEST(LoadShader, ExpandsIncludesAsWritten) {
       {"each file of a chain that includes every file twice is expanded once", doubling_chain(8),
        "C\n" + std::string(7, '\n'),
        {{"a", "."}, {"b", "."}}},
-      {"block comments nest, and a line comment or an include line's tail opens none",
+      {"block comments nest, and a line comment opens none",
        {{"main.wgsl",
-         "// not /* a comment\n#include \"a.wgsl\" /* nor this\n/* outer /* inner */\n#include \"b.wgsl\"\n"
+         "// not /* a comment\n#include \"a.wgsl\"\n/* outer /* inner */\n#include \"b.wgsl\"\n"
          "*/ /* again */\n#include \"b.wgsl\"\n"},
         {"a.wgsl", "A\n"},
         {"b.wgsl", "B\n"}},
@@ -158,6 +160,87 @@ TEST(LoadShaderDeath, MissingUnreadableAndMalformed) {
               "Malformed #include in '" + root + "/one-quote.wgsl'");
   EXPECT_EXIT(gpu::load_shader("no-quote.wgsl"), testing::ExitedWithCode(1),
               "Malformed #include in '" + root + "/no-quote.wgsl'");
+}
+
+// An include line is `#include "name"` with blanks around its parts and nothing else: a line that
+// starts with the word but holds more, or a name cut by a NUL, is refused with what is wrong.
+TEST(LoadShaderDeath, IncludeLinesAreReadStrictly) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string message;  // after "Malformed #include in '<folder>/main.wgsl'"
+  } cases[] = {
+      {"text after the name", "#include \"lib.wgsl\" // helpers", ": text after the name: '// helpers'"},
+      {"a comment opened after the name", "#include \"lib.wgsl\" /* old", ": text after the name: '/\\* old'"},
+      {"long text after the name is quoted short", "#include \"lib.wgsl\" " + std::string(100000, 'x'),
+       ": text after the name: 'x{300}\u2026'"},
+      {"a NUL in the name", std::string("#include \"lib.wgsl") + '\0' + ".old\"", ": the name holds a NUL character"},
+      {"text before the name", "#include <\"lib.wgsl\"", ""},
+  };
+  for (const Case& c : cases) {
+    ShaderFolder folder;
+    folder.file("main.wgsl", c.line + "\n");
+    folder.file("lib.wgsl", "L\n");
+    EXPECT_EXIT(gpu::load_shader("main.wgsl"), testing::ExitedWithCode(1),
+                "^Malformed #include in '" + folder.dir.path.string() + "/main.wgsl'" + c.message + "\n$")
+        << c.name;
+  }
+}
+
+// A shader and the files it includes hold at most 4 MiB together: a larger file is refused by its
+// size before it is read, and so is the file of a chain that passes the bound, by name.
+TEST(LoadShaderDeath, ShaderTextIsBounded) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const size_t bound = size_t(4) << 20;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, size_t>> sparse;  // files of that many NUL bytes
+    std::string main;                                     // the loaded file's text, unless sparse
+    const char* refused;                                  // the file named, or none when it loads
+  } cases[] = {
+      {"a file of the bound", {{"main.wgsl", bound}}, "", nullptr},
+      {"a file past the bound", {{"main.wgsl", bound + 1}}, "", "main.wgsl"},
+      {"a file far past it", {{"main.wgsl", size_t(512) << 20}}, "", "main.wgsl"},
+      {"an included file past the bound", {{"big.wgsl", bound + 1}}, "#include \"big.wgsl\"\n", "big.wgsl"},
+      {"included files that pass it together",
+       {{"a.wgsl", bound / 2}, {"b.wgsl", bound / 2}},
+       "#include \"a.wgsl\"\n#include \"b.wgsl\"\n",
+       "b.wgsl"},
+  };
+  for (const Case& c : cases) {
+    ShaderFolder folder;
+    const std::string root = folder.dir.path.string();
+    for (const auto& [name, size] : c.sparse) {
+      folder.file(name, "");
+      std::filesystem::resize_file(folder.dir.path / name, size);
+    }
+    if (!c.main.empty()) folder.file("main.wgsl", c.main);
+    if (!c.refused) {
+      EXPECT_EQ(gpu::load_shader("main.wgsl").size(), bound) << c.name;
+      continue;
+    }
+    EXPECT_EXIT(gpu::load_shader("main.wgsl"), testing::ExitedWithCode(1),
+                "^Couldn't read shader '" + root + "/" + c.refused +
+                    "': a shader and the files it includes may hold at most 4 MiB together\n$")
+        << c.name;
+  }
+}
+
+// The read itself is bounded, for files whose size the system gives as 0 (those under /proc); and
+// a pipe is no shader file, refused without waiting for a writer.
+TEST(LoadShaderDeath, FilesThatGiveNoSizeAreReadWithinTheBound) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  ShaderFolder folder;
+  const std::string root = folder.dir.path.string();
+  ASSERT_EQ(mkfifo((folder.dir.path / "pipe.wgsl").c_str(), 0600), 0);
+  EXPECT_EXIT(gpu::load_shader("pipe.wgsl"), testing::ExitedWithCode(1), "^Couldn't read shader '" + root + "/pipe.wgsl'\n$");
+  // Every page of the address space has an entry here, so the file is far larger than the bound.
+  if (!std::filesystem::exists("/proc/self/pagemap")) GTEST_SKIP() << "no /proc/self/pagemap: /proc is not mounted";
+  folder.link("pagemap.wgsl", "/proc/self/pagemap");
+  EXPECT_EXIT(gpu::load_shader("pagemap.wgsl"), testing::ExitedWithCode(1),
+              "^Couldn't read shader '" + root + "/pagemap.wgsl': a shader and the files it includes may hold at most 4 "
+              "MiB together\n$");
 }
 
 // Includes nest up to 64 files deep, the top-level file counted; a deeper chain is refused with

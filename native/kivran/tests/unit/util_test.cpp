@@ -1,4 +1,4 @@
-// Process utilities: path joining, resource lookup, the clock and the fatal report.
+// Process utilities: path joining, resource lookup, UTF-8, the clock and the fatal report.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,9 +6,11 @@
 
 #include "settings.h"
 #include "support/support.h"
+#include "ui/repertoire.h"
 #include "util/clock.h"
 #include "util/fatal.h"
 #include "util/resource.h"
+#include "util/utf8.h"
 
 TEST(JoinNormalized, Cases) {
   struct Case {
@@ -68,6 +70,65 @@ TEST(Resource, TheInstalledProgramReadsItsOwnBundle) {
     c.make(app);
     EXPECT_EQ(bundle_root_for(app / "bin/kivran"), app / "bin/../Resources");
   }
+}
+
+// The one UTF-8 decoder: well-formed sequences of every length give their characters, and every
+// longest start of a well-formed sequence that goes no further gives one U+FFFD: overlong forms,
+// surrogates, values past U+10FFFF and sequences cut short are no characters.
+TEST(Utf8, DecodesStrictlyWithOneReplacementPerMalformedPart) {
+  const char32_t r = 0xFFFD;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::u32string want;
+  } cases[] = {
+      {"every length", "a\xC3\xA9\xE2\x80\x94\xF0\x9F\x98\x80", U"a\u00E9\u2014\U0001F600"},
+      {"the ends of each length", "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+       U"\x7F\u0080\u07FF\u0800\uFFFF\U00010000\U0010FFFF"},
+      {"the characters around the surrogates", "\xED\x9F\xBF\xEE\x80\x80", U"\uD7FF\uE000"},
+      {"overlong forms", "\xC0\xA0\xC1\xBF\xE0\x9F\xBF\xF0\x8F\xBF\xBF", std::u32string(11, r)},
+      {"surrogates", "\xED\xA0\x80\xED\xBF\xBF", std::u32string(6, r)},
+      {"past U+10FFFF", "\xF4\x90\x80\x80\xF5\x80\x80\x80", std::u32string(8, r)},
+      {"cut short by the end or by another character", "\xE2\x80" "a\xF0\x9F\x98" "b\xF0\x9F", {r, U'a', r, U'b', r}},
+      {"bytes that never start a character", "\x80\xBF\xF8\xFF", std::u32string(4, r)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u32string decoded, read;
+    size_t malformed = c.bytes.size();
+    for (size_t i = 0; i < c.bytes.size();) {
+      const utf8::CodePoint p = utf8::decode(c.bytes, i);
+      if (!p.valid && malformed == c.bytes.size()) malformed = i;
+      decoded += p.value;
+      i += p.length;
+    }
+    for (size_t i = 0; i < c.bytes.size();) read += ui::next_utf8(c.bytes.data(), c.bytes.size(), i);
+    EXPECT_EQ(decoded, c.want);
+    EXPECT_EQ(read, c.want);
+    EXPECT_EQ(utf8::count(c.bytes), c.want.size());
+    EXPECT_EQ(utf8::first_malformed(c.bytes), malformed);
+    if (c.want.find(r) == std::u32string::npos) {
+      std::string encoded;
+      for (char32_t ch : c.want) encoded += utf8::encode(ch);
+      EXPECT_EQ(encoded, c.bytes);
+    }
+  }
+}
+
+// An excerpt keeps whole characters: at most the limit of them, and "…" where it cut.
+TEST(Utf8, ExcerptsCutBetweenCharacters) {
+  struct Case {
+    std::string text;
+    size_t limit;
+    std::string want;
+  } cases[] = {
+      {"abc", 3, "abc"},
+      {"abcd", 3, "abc\u2026"},
+      {"\u00E9\u00E9\u00E9\u00E9", 2, "\u00E9\u00E9\u2026"},
+      {"", 0, ""},
+      {"\xE2\x80" "abc", 2, "\xE2\x80" "a\u2026"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8::excerpt(c.text, c.limit), c.want) << c.text << " " << c.limit;
 }
 
 TEST(Clock, StartsNearZeroAndGrows) {

@@ -245,6 +245,9 @@ TEST(WgslParse, ErrorsCarryLineColumnAndLength) {
       {"let x = 1;\nfoo bar;", 2, 1, 3, "expected global declaration, found 'foo'"},
       {"/* never closed\nstruct A { a: f32 }", 1, 1, 2, "unterminated block comment"},
       {"struct A { a: f32 }\n$", 2, 1, 1, "invalid character found"},
+      {"/* one /* two */\nstruct A { a: f32 }", 1, 1, 2, "unterminated block comment"},
+      {"struct A { a: f32 }\n/* \xC3( */", 2, 4, 1, "invalid UTF-8"},
+      {"struct A { a: f32 } // \xED\xA0\x80", 1, 24, 1, "invalid UTF-8"},
   };
   for (const auto& c : cases) {
     gpu::WgslParse p = gpu::reflect_wgsl(c.src);
@@ -352,6 +355,7 @@ TEST(WgslText, IdentifiersAndBlankspaceFollowUnicode) {
       {"no-break space is no blankspace", uniforms("a: f32, b:\u00A0" "f32"), {}, 0, "invalid character found"},
       {"a combining mark cannot start a name", uniforms("\u0301" "a: f32"), {}, 0, "invalid character found"},
       {"malformed UTF-8", uniforms("a: f32, b\xC3(: f32"), {}, 0, "invalid UTF-8"},
+      {"malformed UTF-8 in a comment", uniforms("a: f32, /* \xF4\x90\x80\x80 */ b: f32"), {}, 0, "invalid UTF-8"},
   };
   for (const ReflectCase& c : cases) check(c);
 }
@@ -596,6 +600,41 @@ TEST(WgslDiagnostic, RendersSeverityCornerNumberedLineAndCarets) {
   e.column = 2;
   e.length = 3;
   EXPECT_EQ(gpu::render_diagnostic(many, e), "error: m\n   ┌─ wgsl:10:2\n   │\n10 │ \tbad\n   │ \t^^^\n   │\n");
+}
+
+// A long line is quoted as a window of 120 characters from 40 before the column, "…" marking
+// where it was cut, with the carets under their characters; every line of a message or note is
+// cut to 400 characters. The line and column stay those of the whole text.
+TEST(WgslDiagnostic, QuotesAShortExcerptOfALongLine) {
+  struct Case {
+    const char* name;
+    std::string line;
+    uint32_t column, length;
+    std::string message;
+    std::string shown, marks, message_line;
+  } cases[] = {
+      {"a line of 120 characters is shown whole", std::string(119, 'a') + "$", 120, 1, "m",
+       std::string(119, 'a') + "$", std::string(119, ' ') + "^", "m"},
+      {"a long line around its column", std::string(1000, 'a') + " $ " + repeat("\u00E9", 1000), 1002, 3, "m",
+       "\u2026" + std::string(39, 'a') + " $ " + repeat("\u00E9", 78) + "\u2026", std::string(41, ' ') + "^^^", "m"},
+      {"a long line cut at its end only", "$" + std::string(200, 'b'), 1, 1, "m", "$" + std::string(119, 'b') + "\u2026", "^",
+       "m"},
+      {"carets stop at the cut", std::string(50, 'a') + std::string(200, 'b'), 51, 200, "m",
+       "\u2026" + std::string(40, 'a') + std::string(80, 'b') + "\u2026", std::string(41, ' ') + std::string(80, '^'), "m"},
+      {"a long message", "x", 1, 1, std::string(1000, 'm') + "\nshort", "x", "^", std::string(400, 'm') + "\u2026\nshort"},
+  };
+  for (const Case& c : cases) {
+    gpu::WgslDiagnostic d;
+    d.message = c.message;
+    d.line = 2;
+    d.column = c.column;
+    d.length = c.length;
+    d.notes = {c.message};
+    EXPECT_EQ(gpu::render_diagnostic("first\n" + c.line + "\nlast", d),
+              "error: " + c.message_line + "\n  ┌─ wgsl:2:" + std::to_string(c.column) + "\n  │\n2 │ " + c.shown + "\n  │ " +
+                  c.marks + "\n  │\n  = note: " + c.message_line + "\n")
+        << c.name;
+  }
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
-// The WGSL tokenizer of the reflection reader: UTF-8 decoding, blankspace (with its Unicode
-// forms), line and nested block comments, identifiers by XID_Start/XID_Continue, numbers and
-// punctuation.
+// The WGSL tokenizer of the reflection reader: blankspace (with its Unicode forms), line and
+// nested block comments, identifiers by XID_Start/XID_Continue, numbers and punctuation, in a
+// text it first checks is well-formed UTF-8.
 #include "gpu/wgsl/lexer.h"
 
 #include <cctype>
 #include <cstdint>
 
 #include "gpu/wgsl/xid.h"
+#include "util/utf8.h"
 
 namespace gpu {
 namespace {
@@ -23,26 +24,13 @@ size_t skip_blank(std::string_view src, size_t i) {
       while (i < src.size() && line_break_at(src, i) == 0) ++i;
       continue;
     }
-    if (src.compare(i, 2, "/*") == 0) {
-      size_t start = i;
-      int depth = 0;
-      while (i < src.size()) {
-        if (src.compare(i, 2, "/*") == 0) {
-          ++depth;
-          i += 2;
-        } else if (src.compare(i, 2, "*/") == 0) {
-          --depth;
-          i += 2;
-          if (depth == 0) break;
-        } else {
-          ++i;
-        }
-      }
-      if (depth != 0) throw ParseError{start, 2, "unterminated block comment", "comment starts here"};
+    if (const BlockComments c = block_comments(src, i, 0); c.end > i) {
+      if (c.depth != 0) throw ParseError{i, 2, "unterminated block comment", "comment starts here"};
+      i = c.end;
       continue;
     }
-    CodePoint cp = decode_utf8(src, i);
-    if (cp.length == 0 || !blankspace(cp.value)) return i;
+    const utf8::CodePoint cp = utf8::decode(src, i);
+    if (!blankspace(cp.value)) return i;
     i += cp.length;
   }
   return i;
@@ -50,12 +38,12 @@ size_t skip_blank(std::string_view src, size_t i) {
 
 // The end of the identifier that starts at `i`, or `i` when none starts there.
 size_t identifier_end(std::string_view src, size_t i) {
-  CodePoint first = decode_utf8(src, i);
-  if (first.length == 0 || (first.value != '_' && !xid_start(first.value))) return i;
+  const utf8::CodePoint first = utf8::decode(src, i);
+  if (first.value != '_' && !xid_start(first.value)) return i;
   size_t j = i + first.length;
   while (j < src.size()) {
-    CodePoint cp = decode_utf8(src, j);
-    if (cp.length == 0 || !xid_continue(cp.value)) break;
+    const utf8::CodePoint cp = utf8::decode(src, j);
+    if (!xid_continue(cp.value)) break;
     j += cp.length;
   }
   return j;
@@ -78,28 +66,10 @@ size_t number_end(std::string_view src, size_t i) {
 }
 
 [[noreturn]] void refuse_character(std::string_view src, size_t i) {
-  CodePoint cp = decode_utf8(src, i);
-  if (cp.length == 0) throw ParseError{i, 1, "invalid UTF-8", "malformed here"};
-  throw ParseError{i, cp.length, "invalid character found", "unexpected character"};
+  throw ParseError{i, utf8::decode(src, i).length, "invalid character found", "unexpected character"};
 }
 
 }  // namespace
-
-CodePoint decode_utf8(std::string_view s, size_t i) {
-  unsigned char c = s[i];
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return {};
-  char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-  for (size_t k = 1; k < n; ++k) {
-    unsigned char cc = s[i + k];
-    if ((cc >> 6) != 2) return {};
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF))
-    return {};
-  return {cp, n};
-}
 
 size_t line_break_at(std::string_view src, size_t i) {
   if (i >= src.size()) return 0;
@@ -111,16 +81,33 @@ size_t line_break_at(std::string_view src, size_t i) {
   return 0;
 }
 
-size_t block_comment_depth(std::string_view line, size_t depth) {
-  for (size_t i = 0; i + 1 < line.size(); ++i) {
-    if (line.compare(i, 2, "/*") == 0) {
+BlockComments block_comments(std::string_view text, size_t i, size_t depth) {
+  while (i < text.size()) {
+    if (text.compare(i, 2, "/*") == 0) {
       ++depth;
-      ++i;
-    } else if (depth > 0 && line.compare(i, 2, "*/") == 0) {
-      --depth;
-      ++i;
-    } else if (depth == 0 && line.compare(i, 2, "//") == 0) {
+      i += 2;
+    } else if (depth == 0) {
       break;
+    } else if (text.compare(i, 2, "*/") == 0) {
+      i += 2;
+      if (--depth == 0) break;
+    } else {
+      ++i;
+    }
+  }
+  return {i, depth};
+}
+
+size_t block_comment_depth(std::string_view line, size_t depth) {
+  for (size_t i = 0; i < line.size();) {
+    const BlockComments c = block_comments(line, i, depth);
+    if (c.end > i) {
+      i = c.end;
+      depth = c.depth;
+    } else if (line.compare(i, 2, "//") == 0) {
+      break;
+    } else {
+      ++i;
     }
   }
   return depth;
@@ -129,6 +116,8 @@ size_t block_comment_depth(std::string_view line, size_t depth) {
 std::vector<Token> tokenize(std::string_view src) {
   static constexpr std::string_view puncts[] = {">>=", "<<=", "->", "&&", "||", "==", "!=", "<=", ">=", "<<", ">>",
                                                 "++",  "--",  "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^="};
+  if (const size_t bad = utf8::first_malformed(src); bad < src.size())
+    throw ParseError{bad, utf8::decode(src, bad).length, "invalid UTF-8", "malformed here"};
   std::vector<Token> out;
   out.reserve(src.size() / 4);
   size_t i = skip_blank(src, 0);

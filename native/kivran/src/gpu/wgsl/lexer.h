@@ -25,23 +25,25 @@ struct ParseError {
   std::string label;
 };
 
-// The code point that starts at byte `i` and its length in bytes; length 0 where the bytes are
-// no well-formed UTF-8 (an overlong form, a surrogate, beyond U+10FFFF, cut short).
-struct CodePoint {
-  char32_t value = 0;
-  size_t length = 0;
-};
-CodePoint decode_utf8(std::string_view s, size_t i);
-
 // The tokens of `src`, ending with one Tok::End at its size; throws ParseError on text that is no
-// WGSL token (a stray character, malformed UTF-8, an unterminated block comment).
+// WGSL token (a stray character, an unterminated block comment) and on malformed UTF-8 anywhere,
+// comments included.
 std::vector<Token> tokenize(std::string_view src);
 
 // Bytes of the line break at `i` (LF, VT, FF, CR, CR LF, U+0085, U+2028, U+2029), 0 when none.
 size_t line_break_at(std::string_view src, size_t i);
 
+// Block comments, read from byte `i` of `text` with `depth` of them open: "/*" opens one and "*/"
+// closes one, so they nest. Where the last one closes (just after its "*/"), or the text's end
+// with the comments still open; `i` itself when none is open and none opens there.
+struct BlockComments {
+  size_t end;
+  size_t depth;
+};
+BlockComments block_comments(std::string_view text, size_t i, size_t depth);
+
 // How many block comments deep a text is after `line` (one line, without its break), read from
-// `depth` deep: "/*" opens one and "*/" closes one, so they nest; outside them "//" ends the line.
+// `depth` deep; outside them "//" ends the line.
 size_t block_comment_depth(std::string_view line, size_t depth);
 
 }  // namespace gpu
