@@ -91,9 +91,17 @@ long long exponent_value(std::string_view text) {
   return negative ? -value : value;
 }
 
-}  // namespace
+// A finite number as the command line writes it (util/number.h), times `factor`, computed exactly
+// on its digits: whether it is below zero (-1e-400 is, -0 is not), the whole part of its
+// magnitude (none when beyond 2^64 - 1) and whether a fraction remains below the units.
+struct Exact {
+  bool negative = false;
+  std::optional<uint64_t> whole;
+  bool fraction = false;
+  bool zero() const { return whole == uint64_t(0) && !fraction; }
+};
 
-Exact exact(std::string_view text, uint32_t factor) {
+Exact exact(std::string_view text, uint32_t factor = 1) {
   constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
   const bool minus = text.starts_with('-');
   if (minus || text.starts_with('+')) text.remove_prefix(1);
@@ -128,6 +136,8 @@ Exact exact(std::string_view text, uint32_t factor) {
   out.negative = minus && !out.zero();
   return out;
 }
+
+}  // namespace
 
 uint64_t frames_of(std::string_view seconds, uint32_t rate) {
   constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();

@@ -22,16 +22,6 @@ std::vector<Fraction> fraction_list(std::string_view text);
 // Truncation toward zero; negative and NaN give 0, values beyond the range saturate.
 uint32_t to_u32(double value);
 size_t to_size(double value);
-// A finite number as the command line writes it (util/number.h), times `factor`, computed exactly
-// on its digits: whether it is below zero (-1e-400 is, -0 is not), the whole part of its
-// magnitude (none when beyond 2^64 - 1) and whether a fraction remains below the units.
-struct Exact {
-  bool negative = false;
-  std::optional<uint64_t> whole;
-  bool fraction = false;
-  bool zero() const { return whole == uint64_t(0) && !fraction; }
-};
-Exact exact(std::string_view text, uint32_t factor = 1);
 // The frames of a recording of `seconds` at `rate`: the ceiling of the decimal as written times
 // the rate (1.1 s at 48 kHz is 52800 frames, 1.0000000000000002 s is 48001). `seconds` is a
 // finite number as the command line takes it that is not below zero; the count saturates.
