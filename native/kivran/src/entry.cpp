@@ -6,6 +6,7 @@
 
 #include "app.h"
 #include "capture/capture.h"
+#include "capture/options.h"
 #include "platform/event_loop.h"
 #include "platform/platform.h"
 #include "util/fatal.h"
@@ -37,10 +38,13 @@ void on_console_interrupt(void* context) {
 
 WindowOptions parse_window_options(const std::vector<std::string>& args, std::optional<bool> (*animations_on)()) {
   WindowOptions o;
-  if (auto* shot = value_after(args, "--screenshot")) o.screenshot = *shot;
+  if (auto* shot = value_after(args, "--screenshot")) {
+    o.screenshot = *shot;
+    o.error = capture::path_fault({"--screenshot", *shot});
+  }
   if (auto* after = value_after(args, "--after")) {
     o.after = parse_f64(*after).value_or(0.0);
-    if (!std::isfinite(o.after))
+    if (!o.error && !std::isfinite(o.after))
       o.error = "Option '--after' must be a finite number of seconds, not '" + *after + "'.";
   }
   bool flag = false;

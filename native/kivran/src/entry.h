@@ -14,7 +14,8 @@ struct WindowOptions {
   std::optional<std::string> screenshot;
   double after = 5.0;
   bool reduced_motion = false;
-  // A screenshot that could never come (a non-finite --after), as the line that refuses it.
+  // A screenshot that could never come (an empty --screenshot, a non-finite --after), as the
+  // line that refuses it.
   std::optional<std::string> error;
 };
 

@@ -30,10 +30,6 @@ PointerScript still_script(const capture::RenderOptions& o) {
 
 int run_stills(const capture::RenderOptions& o) {
   const bool sheet_mode = o.mode == "sheet";
-  const capture::SheetLayout layout = capture::sheet_layout(o.at.size(), o.columns);
-  if (sheet_mode && !png_size_valid(layout.width, layout.height, capture::sheet_bytes(layout)))
-    fatal("Can't make a sheet of " + std::to_string(o.at.size()) + " stills in " + std::to_string(layout.columns) +
-          " columns: a PNG holds at most 2147483647 pixels each way.");
   auto made = CaptureRenderer::make(
       {.width = o.width_px, .height = o.height_px, .ratio = o.ratio, .interface = o.interface});
   if (auto* problem = std::get_if<SizeProblem>(&made)) fatal("Can't render " + describe(*problem));

@@ -142,7 +142,6 @@ bool write_crossing_wav(std::FILE* out, Mixer& mixer, bool song, double cutoff_f
 
 void run_crossing_render(const capture::CrossingOptions& options) {
   constexpr double RATE = 48000.0;
-  const double seconds_value = options.seconds;
   const std::string& out_text = options.out;
   const bool song = options.song;
   Settings s = settings::current();
@@ -168,6 +167,6 @@ void run_crossing_render(const capture::CrossingOptions& options) {
   long long ms = (long long)((seconds() - start) * 1000.0);
   if (!status) return;
   std::fprintf(status, "crossing → %s (%s s in %lld ms)\n", file.string().c_str(),
-               capture::shortest(seconds_value).c_str(), ms);
+               capture::seconds_of(n, uint32_t(RATE)).c_str(), ms);
   std::fflush(status);
 }

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "canvas/canvas_plan.h"
+#include "capture/sheet.h"
 #include "ui/atlas.h"
 #include "util/number.h"
 #include "util/utf8.h"
@@ -47,28 +48,17 @@ T saturating(double value) {
 
 }  // namespace
 
-namespace {
-
-// The `--at` pieces that parse, each as written (trimmed) with its value.
-std::vector<std::pair<std::string_view, double>> fraction_pieces(std::string_view text) {
-  std::vector<std::pair<std::string_view, double>> out;
+std::vector<Fraction> fraction_list(std::string_view text) {
+  std::vector<Fraction> out;
   size_t start = 0;
   while (true) {
     size_t comma = text.find(',', start);
     std::string_view piece =
         trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (auto v = parse_f64(piece)) out.emplace_back(piece, *v);
+    if (auto v = parse_f64(piece)) out.push_back({piece, *v});
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
-  return out;
-}
-
-}  // namespace
-
-std::vector<double> fraction_list(std::string_view text) {
-  std::vector<double> out;
-  for (const auto& piece : fraction_pieces(text)) out.push_back(piece.second);
   return out;
 }
 
@@ -87,35 +77,71 @@ long long exponent_value(std::string_view text) {
   return negative ? -value : value;
 }
 
-}  // namespace
+// A finite number as the command line writes it (util/number.h), times `factor`, computed exactly
+// on its digits: whether it is below zero (-1e-400 is, -0 is not), the whole part of its
+// magnitude (none when beyond 2^64 - 1) and whether a fraction remains below the units.
+struct Exact {
+  bool negative = false;
+  std::optional<uint64_t> whole;
+  bool fraction = false;
+  bool zero() const { return whole == uint64_t(0) && !fraction; }
+};
 
-uint64_t frames_of(std::string_view seconds, uint32_t rate) {
+Exact exact(std::string_view text, uint32_t factor = 1) {
   constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
-  if (seconds.starts_with('-')) return 0;  // a length read with a minus sign is a zero
-  if (seconds.starts_with('+')) seconds.remove_prefix(1);
-  // seconds = mantissa x 10^exponent, the mantissa's digits without the point.
-  const size_t e = std::min(seconds.find_first_of("eE"), seconds.size());
-  long long exponent = e < seconds.size() ? exponent_value(seconds.substr(e + 1)) : 0;
-  const size_t point = std::min(seconds.find('.'), e);
+  const bool minus = text.starts_with('-');
+  if (minus || text.starts_with('+')) text.remove_prefix(1);
+  // text = mantissa x 10^exponent, the mantissa's digits without the point.
+  const size_t e = std::min(text.find_first_of("eE"), text.size());
+  long long exponent = e < text.size() ? exponent_value(text.substr(e + 1)) : 0;
+  const size_t point = std::min(text.find('.'), e);
   if (point < e) exponent -= (long long)(e - point - 1);
-  // The digits of mantissa x rate, least significant first.
+  // The digits of mantissa x factor, least significant first.
   std::string product;
   uint64_t carry = 0;
   for (size_t k = e; k-- > 0;) {
     if (k == point) continue;
-    carry += uint64_t(seconds[k] - '0') * rate;
+    carry += uint64_t(text[k] - '0') * factor;
     product.push_back(char('0' + carry % 10));
     carry /= 10;
   }
   for (; carry > 0; carry /= 10) product.push_back(char('0' + carry % 10));
-  // The whole part, then one frame more for any digit below the units.
+  // The whole part from the digits at and above the units; the fraction from those below.
   const size_t below = exponent < 0 ? size_t(std::min<long long>(-exponent, (long long)product.size())) : 0;
-  uint64_t frames = 0;
-  auto push = [&](uint64_t digit) { frames = frames > (kMax - digit) / 10 ? kMax : frames * 10 + digit; };
+  uint64_t whole = 0;
+  bool beyond = false;
+  auto push = [&](uint64_t digit) {
+    beyond = beyond || whole > (kMax - digit) / 10;
+    if (!beyond) whole = whole * 10 + digit;
+  };
   for (size_t k = product.size(); k-- > below;) push(uint64_t(product[k] - '0'));
-  for (long long z = 0; z < exponent && frames != 0 && frames != kMax; z++) push(0);
-  if (product.find_first_not_of('0') < below && frames != kMax) frames++;
-  return frames;
+  for (long long z = 0; z < exponent && whole != 0 && !beyond; z++) push(0);
+  Exact out;
+  out.fraction = product.find_first_not_of('0') < below;
+  if (!beyond) out.whole = whole;
+  out.negative = minus && !out.zero();
+  return out;
+}
+
+}  // namespace
+
+uint64_t frames_of(std::string_view seconds, uint32_t rate) {
+  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+  const Exact frames = exact(seconds, rate);
+  if (frames.negative) return 0;
+  if (!frames.whole) return kMax;
+  return *frames.whole + (frames.fraction && *frames.whole != kMax ? 1 : 0);
+}
+
+std::string seconds_of(uint64_t frames, uint32_t rate) {
+  // The whole seconds, then the rest in hundred-thousandths rounded half up, carried when it
+  // rounds to a whole second.
+  uint64_t whole = frames / rate;
+  uint64_t units = ((frames % rate) * 200000 + rate) / (2 * uint64_t(rate));
+  if (units == 100000) whole++, units = 0;
+  std::string fraction = std::to_string(units + 100000).substr(1);
+  fraction.erase(fraction.find_last_not_of('0') + 1);
+  return std::to_string(whole) + (fraction.empty() ? "" : "." + fraction);
 }
 
 std::string render_mode(const std::vector<std::string>& args) {
@@ -139,23 +165,31 @@ std::string shortest(double value) {
   return std::string(buf, end);
 }
 
+std::optional<std::string> path_fault(const OptionValue& v) {
+  if (v.text.empty()) return "Option '" + std::string(v.word) + "' takes a path, not ''.";
+  return std::nullopt;
+}
+
 namespace {
 
 // The checks of the values, one per option that has one; each names the value as written.
 std::string quoted(const OptionValue& v) { return "'" + v.text + "'."; }
+std::string must(const OptionValue& v) { return "Option '" + std::string(v.word) + "' must be a "; }
+
+// Below zero as written: -1e-400 is, though it reads as -0; -0 is not.
+bool negative(const OptionValue& v) { return v.number < 0.0 || (v.number == 0.0 && exact(v.text).negative); }
 
 // A length in seconds (a preroll, a recording) is a finite number that is not negative.
 std::optional<std::string> length_fault(const OptionValue& v) {
-  if (std::isnan(v.number) || v.number < 0.0)
-    return "Option '" + std::string(v.word) + "' must be a finite number of seconds, at least 0, not " + quoted(v);
+  if (std::isnan(v.number) || negative(v)) return must(v) + "finite number of seconds, at least 0, not " + quoted(v);
   return std::nullopt;
 }
 
 std::optional<std::string> preroll_fault(const OptionValue& v) {
   if (auto fault = length_fault(v)) return fault;
   if (!std::isfinite(v.number) || canvas::capture_schedule(v.number).frames > MAX_PREROLL_FRAMES)
-    return "Option '--preroll' must be a finite number of seconds of at most " + std::to_string(MAX_PREROLL_FRAMES) +
-           " frames (" + std::to_string(MAX_PREROLL_FRAMES / 60) + " s), not " + quoted(v);
+    return must(v) + "finite number of seconds of at most " + std::to_string(MAX_PREROLL_FRAMES) + " frames (" +
+           std::to_string(MAX_PREROLL_FRAMES / 60) + " s), not " + quoted(v);
   return std::nullopt;
 }
 
@@ -167,29 +201,48 @@ std::optional<std::string> seconds_fault(const OptionValue& v) {
   return std::nullopt;
 }
 
-// A count (frames, runs) is at least 1 and below 2^64.
-std::optional<std::string> count_fault(const OptionValue& v) {
-  constexpr double kTwoTo64 = 18446744073709551616.0;  // the first count a 64-bit counter cannot hold
-  const std::string option = "Option '" + std::string(v.word) + "' must be a ";
-  if (!std::isfinite(v.number) || v.number >= kTwoTo64) return option + "finite count below 2^64, not " + quoted(v);
-  if (v.number < 1.0) return option + "count of at least 1, not " + quoted(v);
+// A count is a whole number from `least` to 2^64 - 1, as written.
+std::optional<std::string> count_fault(const OptionValue& v, uint64_t least) {
+  const std::string below = must(v) + "finite count below 2^64, not " + quoted(v);
+  if (!std::isfinite(v.number)) return below;
+  const Exact count = exact(v.text);
+  if (count.negative || (count.whole && *count.whole < least))
+    return must(v) + "count of at least " + std::to_string(least) + ", not " + quoted(v);
+  if (!count.whole) return below;
+  if (count.fraction) return must(v) + "whole count, not " + quoted(v);
   return std::nullopt;
 }
+std::optional<std::string> frames_fault(const OptionValue& v) { return count_fault(v, 1); }  // frames, runs
+std::optional<std::string> columns_fault(const OptionValue& v) { return count_fault(v, 0); }
+
+// A size (a width or height in logical units, a ratio) is a finite number above 0 and at most
+// `most`, as written.
+std::optional<std::string> size_fault(const OptionValue& v, uint64_t most) {
+  bool good = std::isfinite(v.number);
+  if (good) {
+    const Exact size = exact(v.text);
+    good = !size.negative && !size.zero() && size.whole && (*size.whole < most || (*size.whole == most && !size.fraction));
+  }
+  if (good) return std::nullopt;
+  return must(v) + "finite number above 0 and at most " + std::to_string(most) + ", not " + quoted(v);
+}
+std::optional<std::string> side_fault(const OptionValue& v) { return size_fault(v, MAX_SIDE); }
+std::optional<std::string> ratio_fault(const OptionValue& v) { return size_fault(v, MAX_RATIO); }
 
 // The journey fractions: at least one, each finite; where each is its own file (stills), no two
 // may give the same file name.
 std::optional<std::string> fractions_fault(const OptionValue& v, bool own_files) {
-  const auto pieces = fraction_pieces(v.text);
-  if (pieces.empty()) return "Option '--at' names no journey fraction: " + quoted(v);
-  for (const auto& [piece, value] : pieces)
-    if (!std::isfinite(value)) return "Option '--at' takes finite journey fractions, not '" + std::string(piece) + "'.";
+  const std::vector<Fraction> fractions = fraction_list(v.text);
+  if (fractions.empty()) return "Option '--at' names no journey fraction: " + quoted(v);
+  for (const Fraction& f : fractions)
+    if (!std::isfinite(f.value)) return "Option '--at' takes finite journey fractions, not '" + std::string(f.text) + "'.";
   if (!own_files) return std::nullopt;
   std::map<std::string, std::string_view> named;  // file name, the piece that names it first
-  for (const auto& [piece, value] : pieces) {
-    std::string name = still_name(value);
-    auto [at, fresh] = named.emplace(name, piece);
+  for (const Fraction& f : fractions) {
+    std::string name = still_name(f.value);
+    auto [at, fresh] = named.emplace(name, f.text);
     if (!fresh)
-      return "Option '--at' names " + name + " twice: for " + std::string(at->second) + " and " + std::string(piece) +
+      return "Option '--at' names " + name + " twice: for " + std::string(at->second) + " and " + std::string(f.text) +
              ".";
   }
   return std::nullopt;
@@ -203,28 +256,28 @@ const ModeWords& render_words(std::string_view mode) {
   using enum OptionKind;
   // The picture modes share their words; the sheet adds its columns before the flags.
   auto picture = [](std::string_view name, auto at_fault, std::vector<OptionWord> extra) {
-    std::vector<OptionWord> words{{"--at", Text, at_fault}, {"--preroll", Number, preroll_fault},
-                                  {"--ratio", Number},      {"--width", Number},
-                                  {"--height", Number},     {"--out", Text}};
+    std::vector<OptionWord> words{{"--at", Text, at_fault},         {"--preroll", Number, preroll_fault},
+                                  {"--ratio", Number, ratio_fault}, {"--width", Number, side_fault},
+                                  {"--height", Number, side_fault}, {"--out", Text, path_fault}};
     words.insert(words.end(), extra.begin(), extra.end());
     words.insert(words.end(), {{"--sweep", Flag}, {"--click", Flag}, {"--interface", Flag}});
     return ModeWords{name, std::move(words)};
   };
   static const ModeWords stills = picture("render stills", still_fractions_fault, {});
-  static const ModeWords sheet = picture("render sheet", sheet_fractions_fault, {{"--columns", Number}});
+  static const ModeWords sheet = picture("render sheet", sheet_fractions_fault, {{"--columns", Number, columns_fault}});
   static const ModeWords crossing{
-      "render crossing", {{"--seconds", Number, seconds_fault}, {"--out", Text}, {"--song", Flag}}};
+      "render crossing", {{"--seconds", Number, seconds_fault}, {"--out", Text, path_fault}, {"--song", Flag}}};
   return mode == "sheet" ? sheet : mode == "crossing" ? crossing : stills;
 }
 
 const ModeWords& bench_words() {
   using enum OptionKind;
   static const ModeWords bench{"bench",
-                               {{"--frames", Number, count_fault},
-                                {"--runs", Number, count_fault},
-                                {"--ratio", Number},
-                                {"--width", Number},
-                                {"--height", Number}}};
+                               {{"--frames", Number, frames_fault},
+                                {"--runs", Number, frames_fault},
+                                {"--ratio", Number, ratio_fault},
+                                {"--width", Number, side_fault},
+                                {"--height", Number, side_fault}}};
   return bench;
 }
 
@@ -301,7 +354,7 @@ RenderOptions parse_render_options(const std::vector<std::string>& args) {
   o.mode = render_mode(args);
   const size_t first = args.size() > 1 && args[1] == o.mode ? 2 : 1;
   const ReadArguments read = read_arguments(args, first, render_words(o.mode));
-  o.at = fraction_list(read.text("--at").value_or("0.05"));
+  for (const Fraction& f : fraction_list(read.text("--at").value_or("0.05"))) o.at.push_back(f.value);
   o.preroll = read.number("--preroll", 3.0);
   o.ratio = read.number("--ratio", 1.0);
   o.width = read.number("--width", 1920.0);
@@ -321,10 +374,17 @@ RenderOptions parse_render_options(const std::vector<std::string>& args) {
   o.width_px = to_u32(o.width * o.ratio);
   o.height_px = to_u32(o.height * o.ratio);
   o.error = read.error;
-  // Beyond its own values: the interface's text is drawn from an atlas of bounded scale.
-  if (!o.error && o.interface && o.ratio > ui::kMaxAtlasScale)
+  if (o.error) return o;
+  // Beyond the values one by one: the interface's text is drawn from an atlas of bounded scale,
+  // and the sheet of the stills in their columns is held in memory whole.
+  const SheetLayout layout = sheet_layout(o.at.size(), o.columns);
+  if (o.interface && o.ratio > ui::kMaxAtlasScale)
     o.error = "Option '--ratio' is too large for the interface: its text is drawn at ratios up to " +
               shortest(ui::kMaxAtlasScale) + ", not '" + read.text("--ratio").value_or("") + "'.";
+  else if (o.mode == "sheet" && uint64_t(layout.width) * layout.height > MAX_SHEET_PIXELS)
+    o.error = "Can't make a sheet of " + std::to_string(o.at.size()) + " stills: it would be " +
+              std::to_string(layout.width) + "\u00d7" + std::to_string(layout.height) +
+              " pixels, and a sheet holds at most " + std::to_string(MAX_SHEET_PIXELS) + " (1 GiB).";
   return o;
 }
 
@@ -332,10 +392,7 @@ CrossingOptions parse_crossing_options(const std::vector<std::string>& args) {
   CrossingOptions o;
   const size_t first = args.size() > 1 && args[1] == "crossing" ? 2 : 1;
   const ReadArguments read = read_arguments(args, first, render_words("crossing"));
-  if (const OptionValue* seconds = read.value("--seconds")) {
-    o.seconds = seconds->number;
-    o.frames = frames_of(seconds->text, 48000);
-  }
+  if (const OptionValue* seconds = read.value("--seconds")) o.frames = frames_of(seconds->text, 48000);
   o.out = read.text("--out").value_or(o.out);
   o.song = read.flag("--song");
   o.error = read.error;

@@ -11,16 +11,24 @@
 
 namespace capture {
 
-// The comma-separated list of `--at`: pieces trimmed of Unicode white space, junk skipped.
-std::vector<double> fraction_list(std::string_view text);
+// The comma-separated list of `--at`: pieces trimmed of Unicode white space, junk skipped; each
+// piece that reads as a number, as written (a view into `text`) with its value.
+struct Fraction {
+  std::string_view text;
+  double value = 0;
+  bool operator==(const Fraction&) const = default;
+};
+std::vector<Fraction> fraction_list(std::string_view text);
 // Truncation toward zero; negative and NaN give 0, values beyond the range saturate.
 uint32_t to_u32(double value);
 size_t to_size(double value);
 // The frames of a recording of `seconds` at `rate`: the ceiling of the decimal as written times
-// the rate, computed exactly on its digits (1.1 s at 48 kHz is 52800 frames, 1.0000000000000002 s
-// is 48001). `seconds` is a number as the command line takes it (util/number.h) that is not
-// negative and not infinite or NaN; the count saturates.
+// the rate (1.1 s at 48 kHz is 52800 frames, 1.0000000000000002 s is 48001). `seconds` is a
+// finite number as the command line takes it that is not below zero; the count saturates.
 uint64_t frames_of(std::string_view seconds, uint32_t rate);
+// The length of `frames` at `rate` in seconds, to five decimals without trailing zeros ("0.25",
+// "1.00002", "0"): at 48 kHz no two frame counts read alike.
+std::string seconds_of(uint64_t frames, uint32_t rate);
 // Argument 1 when present and not an option, else "stills".
 std::string render_mode(const std::vector<std::string>& args);
 
@@ -36,6 +44,9 @@ struct OptionValue {
   std::string text;    // as written
   double number = 0;   // the number it reads as (number options)
 };
+
+// A path to write to (a file, a folder) is not empty: the line that refuses the value, or none.
+std::optional<std::string> path_fault(const OptionValue& v);
 
 // How an option of a mode is written: alone, or followed by a value (any text, or a number).
 enum class OptionKind { Flag, Text, Number };
@@ -76,7 +87,9 @@ ReadArguments read_arguments(const std::vector<std::string>& args, size_t first,
 // The options of `render stills` and `render sheet`, with the first fault of the command line:
 // that of the reading above (a preroll beyond MAX_PREROLL_FRAMES or below 0, an `--at` list
 // without a fraction or with one that is not finite, and in stills mode two fractions whose
-// files would have one name), then the interface at a ratio beyond the glyph atlas.
+// files would have one name, a width, height or ratio beyond its bound or not above 0, columns
+// that are no whole count, an empty `--out`), then the faults of two values together: the
+// interface at a ratio beyond the glyph atlas, a sheet beyond MAX_SHEET_PIXELS.
 struct RenderOptions {
   std::string mode;
   std::vector<double> at;  // journey fractions, one still each
@@ -89,23 +102,29 @@ struct RenderOptions {
   bool interface = false;
   std::string folder;  // the stills' folder as given (or the default)
   std::string sheet;   // the sheet file as given (or the default); sheet mode only
-  size_t columns = 1;  // sheet columns, at least 1
+  size_t columns = 1;  // sheet columns, at least 1 (0 as given counts as 1)
   uint32_t width_px = 0;
   uint32_t height_px = 0;
   std::optional<std::string> error;
 };
 RenderOptions parse_render_options(const std::vector<std::string>& args);
 
-// The options of `render crossing`; a length that is negative, NaN or longer than a WAV file
-// holds is refused.
+// The options of `render crossing`; a length that is below zero as written, NaN or longer than a
+// WAV file holds is refused, and so is an empty `--out`.
 struct CrossingOptions {
-  double seconds = 8.0;
   uint64_t frames = 384000;  // of the seconds as written, at 48 kHz
   std::string out = "out/capture/crossing.wav";  // as given (or the default)
   bool song = false;
   std::optional<std::string> error;
 };
 CrossingOptions parse_crossing_options(const std::vector<std::string>& args);
+
+// The largest width or height (logical units) and ratio (pixels per unit) a picture is asked
+// for with: any size they give is below 2^31 pixels each way, within what a PNG and a 32-bit
+// size hold, so the size is reported as it is (the device's own limit is the renderer's).
+constexpr uint64_t MAX_SIDE = uint64_t(1) << 20;
+constexpr uint64_t MAX_RATIO = uint64_t(1) << 10;
+static_assert(MAX_SIDE * MAX_RATIO < 0x7FFFFFFFull);
 
 // The longest preroll, in frames at 60 per second: an hour of the journey.
 constexpr uint64_t MAX_PREROLL_FRAMES = 216000;

@@ -9,6 +9,9 @@ namespace capture {
 constexpr uint32_t CELL_WIDTH = 640;
 constexpr uint32_t CELL_HEIGHT = 360;
 
+// The most pixels a sheet is made of: 1 GiB of RGBA8, held whole while the stills are placed.
+constexpr uint64_t MAX_SHEET_PIXELS = uint64_t(1) << 28;
+
 struct SheetLayout {
   size_t columns = 0;  // cells across (the requested columns, at most the number of stills)
   size_t rows = 0;

@@ -14,8 +14,8 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 }
 
-// Counts are truncated and the first occurrence counts; sizes follow the render command's rules.
-// Counts that cannot be measured with are refused (capture_options_test.cpp).
+// Counts are whole as written and the first occurrence counts; sizes follow the render command's
+// rules. Values that cannot be measured with are refused (capture_options_test.cpp).
 TEST(BenchOptions, CountsAndSizes) {
   struct Case {
     std::vector<std::string> args;
@@ -24,13 +24,13 @@ TEST(BenchOptions, CountsAndSizes) {
   } cases[] = {
       {{"bench"}, 60, 10, 3024, 1890},
       {{"bench", "--ratio", "1"}, 60, 10, 1512, 945},
-      {{"bench", "--frames", "2.9", "--runs", "1.5"}, 2, 1, 3024, 1890},  // truncated
+      {{"bench", "--frames", "2.0", "--runs", "0.1e1"}, 2, 1, 3024, 1890},  // whole as written
       {{"bench", "--frames", "1e19", "--runs", "+1e1"}, 10000000000000000000ull, 10, 3024, 1890},
       {{"bench", "--frames", "5", "--frames", "7"}, 5, 10, 3024, 1890},  // the first counts
-      {{"bench", "--width", "-5", "--height", "10.9", "--ratio", "1"}, 60, 10, 0, 10},
+      {{"bench", "--width", "0.5", "--height", "10.9", "--ratio", "1"}, 60, 10, 0, 10},
       {{"bench", "--width", "100", "--height", "40", "--ratio", "0.55"}, 60, 10, 55, 22},
-      {{"bench", "--ratio", "nan"}, 60, 10, 0, 0},
-      {{"bench", "--width", "1e10", "--ratio", "1"}, 60, 10, 4294967295u, 945},
+      {{"bench", "--ratio", "1e-400"}, 60, 10, 0, 0},  // above 0 as written, yet no pixel
+      {{"bench", "--width", "1048576", "--ratio", "1024"}, 60, 10, 1073741824u, 967680},  // no saturation
   };
   for (const auto& c : cases) {
     BenchOptions o = parse_bench_options(c.args);

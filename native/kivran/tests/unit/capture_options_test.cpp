@@ -69,7 +69,7 @@ TEST(RenderOptions, OneReadingOfTheWords) {
   EXPECT_EQ(x.error, std::nullopt);
   EXPECT_EQ(x.out, "--song");
   EXPECT_FALSE(x.song);
-  EXPECT_EQ(x.seconds, 2.0);
+  EXPECT_EQ(x.frames, 96000u);
   EXPECT_EQ(parse_crossing_options({"render", "crossing", "--seconds", "22369.621125"}).error, std::nullopt);
   EXPECT_NE(parse_crossing_options({"render", "crossing", "--seconds", "22369.621126"}).error, std::nullopt);
 }
@@ -107,6 +107,22 @@ TEST(RenderOptions, FramesOfSecondsAsWritten) {
   };
   for (const Case& c : cases) EXPECT_EQ(frames_of(c.seconds, 48000), c.frames) << c.seconds;
   EXPECT_EQ(frames_of("1.5", 60), 90u);
+  // The length printed back: five decimals, which tell any two frame counts at 48 kHz apart.
+  struct Length {
+    uint64_t frames;
+    uint32_t rate;
+    std::string text;
+  } lengths[] = {
+      {0, 48000, "0"},
+      {1, 48000, "0.00002"},
+      {12000, 48000, "0.25"},
+      {47999, 48000, "0.99998"},
+      {48001, 48000, "1.00002"},
+      {WAV_MAX_FRAMES, 48000, "22369.62113"},  // .621125, half up
+      {UINT64_MAX, 48000, "384307168202282.32531"},
+      {399999, 400000, "1"},  // rounds up to the next second
+  };
+  for (const Length& l : lengths) EXPECT_EQ(seconds_of(l.frames, l.rate), l.text) << l.frames;
   EXPECT_EQ(parse_crossing_options({"render", "crossing", "--seconds", "1.0000000000000002"}).frames, 48001u);
   EXPECT_EQ(parse_crossing_options({"render", "crossing"}).frames, 384000u);
 }
@@ -122,6 +138,15 @@ TEST(RenderOptions, FirstFaultInTheLine) {
   const std::string preroll = "Option '--preroll' must be a finite number of seconds of at most 216000 frames (3600 s), ";
   const std::string length = " must be a finite number of seconds, at least 0, not ";
   const std::string wav = "Option '--seconds' is too long for a WAV file: at most 22369.621125 seconds, ";
+  const std::string side = " must be a finite number above 0 and at most 1048576, not ";
+  const std::string ratio = "Option '--ratio' must be a finite number above 0 and at most 1024, not ";
+  const std::string whole = " must be a whole count, not ";
+  const std::string columns = "Option '--columns' must be a ";
+  auto zeros = [](size_t n) {  // n fractions of 0 in one --at list
+    std::string list = "0";
+    for (size_t k = 1; k < n; k++) list += ",0";
+    return list;
+  };
   struct Case {
     std::vector<std::string> args;
     std::optional<std::string> error;
@@ -156,28 +181,87 @@ TEST(RenderOptions, FirstFaultInTheLine) {
       {{"render", "stills", "--at", "0.2,0.3,0.2"}, "Option '--at' names at-0.2000.png twice: for 0.2 and 0.2."},
       {{"render", "stills", "--at", "-0.00001,0.00001"}, std::nullopt},
       {{"render", "sheet", "--at", "0.00001,0.00004"}, std::nullopt},
+      // The sign as written: below zero however small, and a zero with a minus sign is a zero.
+      {{"render", "crossing", "--seconds", "-1e-400"}, "Option '--seconds'" + length + "'-1e-400'."},
+      {{"render", "--preroll", "-0.0000e-400"}, std::nullopt},
+      {{"render", "--preroll", "-1e-400"}, "Option '--preroll'" + length + "'-1e-400'."},
+      {{"render", "sheet", "--preroll", "-0.1e-999"}, "Option '--preroll'" + length + "'-0.1e-999'."},
+      // Sizes are finite, above 0 as written, and bounded so that no picture size saturates.
+      {{"render", "--width", "nan", "--at", ",,"}, "Option '--width'" + side + "'nan'."},
+      {{"render", "--height", "1e400"}, "Option '--height'" + side + "'1e400'."},
+      {{"render", "--width", "-5"}, "Option '--width'" + side + "'-5'."},
+      {{"render", "sheet", "--height", "0"}, "Option '--height'" + side + "'0'."},
+      {{"render", "--width", "-1e-400"}, "Option '--width'" + side + "'-1e-400'."},
+      {{"render", "--width", "1048576"}, std::nullopt},
+      {{"render", "--height", "1048576.0000000000000001"}, "Option '--height'" + side + "'1048576.0000000000000001'."},
+      {{"render", "--width", "1e-400"}, std::nullopt},  // above 0: its lack of pixels is the renderer's to say
+      {{"render", "--ratio", "0"}, ratio + "'0'."},
+      {{"render", "sheet", "--ratio", "-inf"}, ratio + "'-inf'."},
+      {{"render", "--ratio", "1024.5"}, ratio + "'1024.5'."},
+      {{"render", "--ratio", "1024"}, std::nullopt},
+      {{"bench", "--ratio", "nan"}, ratio + "'nan'."},
+      {{"bench", "--width", "1e10"}, "Option '--width'" + side + "'1e10'."},
+      {{"bench", "--height", "-0"}, "Option '--height'" + side + "'-0'."},
+      // Counts are whole as written; columns may be 0 (one column).
+      {{"bench", "--runs", "1.5"}, "Option '--runs'" + whole + "'1.5'."},
+      {{"bench", "--frames", "2.5"}, "Option '--frames'" + whole + "'2.5'."},
+      {{"bench", "--runs", "1.0000000000000000001"}, "Option '--runs'" + whole + "'1.0000000000000000001'."},
+      {{"bench", "--frames", "0.1e1", "--runs", "18446744073709551615"}, std::nullopt},
+      {{"bench", "--frames", "18446744073709551616"}, "Option '--frames' must be a finite count below 2^64, not '18446744073709551616'."},
+      {{"render", "sheet", "--columns", "-3"}, columns + "count of at least 0, not '-3'."},
+      {{"render", "sheet", "--columns", "nan"}, columns + "finite count below 2^64, not 'nan'."},
+      {{"render", "sheet", "--columns", "1e400"}, columns + "finite count below 2^64, not '1e400'."},
+      {{"render", "sheet", "--columns", "1e30"}, columns + "finite count below 2^64, not '1e30'."},
+      {{"render", "sheet", "--columns", "2.9"}, columns + "whole count, not '2.9'."},
+      {{"render", "sheet", "--columns", "-1e-400"}, columns + "count of at least 0, not '-1e-400'."},
+      {{"render", "sheet", "--columns", "0"}, std::nullopt},
+      // A place to write is never empty.
+      {{"render", "--out", ""}, "Option '--out' takes a path, not ''."},
+      {{"render", "sheet", "--out", "", "--width", "nan"}, "Option '--out' takes a path, not ''."},
+      {{"render", "crossing", "--out", "a.wav", "--out", ""}, "Option '--out' takes a path, not ''."},
+      // A sheet is held whole: at most 2^28 pixels, 1165 cells in one column.
+      {{"render", "sheet", "--at", zeros(65535)},
+       "Can't make a sheet of 65535 stills: it would be 2560\u00d75898240 pixels, and a sheet holds at most "
+       "268435456 (1 GiB)."},
+      {{"render", "sheet", "--columns", "1", "--at", zeros(1166)},
+       "Can't make a sheet of 1166 stills: it would be 640\u00d7419760 pixels, and a sheet holds at most "
+       "268435456 (1 GiB)."},
+      {{"render", "sheet", "--columns", "1", "--at", zeros(1165)}, std::nullopt},
+      {{"render", "stills", "--at", zeros(65535)}, "Option '--at' names at-0.0000.png twice: for 0 and 0."},
+      // Only the faults of two values together come after the reading.
+      {{"render", "sheet", "--interface", "--ratio", "5", "--at", zeros(65535), "--width", "x"},
+       "Option '--width' takes a number, not 'x'."},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(c.args), c.error) << testing::PrintToString(c.args);
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.args), c.error) << testing::PrintToString(c.args).substr(0, 200);
 }
 
 TEST(RenderOptions, FractionListsTrimAndSkipJunk) {
   struct Case {
     std::string text;
-    std::vector<double> want;
+    std::vector<Fraction> want;
   } cases[] = {
-      {"0.05", {0.05}},
-      {"0.1, x ,0.3", {0.1, 0.3}},
-      {" 0.2\t,\n0.4 ", {0.2, 0.4}},
-      {"\u00a00.5\u3000,\u20280.6", {0.5, 0.6}},  // Unicode white space, not only ASCII
+      {"0.05", {{"0.05", 0.05}}},
+      {"0.1, x ,0.3", {{"0.1", 0.1}, {"0.3", 0.3}}},
+      {" 0.2\t,\n0.4 ", {{"0.2", 0.2}, {"0.4", 0.4}}},
+      {"\u00a00.5\u3000,\u20280.6", {{"0.5", 0.5}, {"0.6", 0.6}}},  // Unicode white space, not only ASCII
       {"", {}},
       {",,,", {}},
-      {"1.5,-0.25", {1.5, -0.25}},  // outside [0, 1] used as is
-      {"0.1 0.2", {}},              // inner space is not trimmed
-      {"\u00850.7", {0.7}},
+      {"1.5,-0.25", {{"1.5", 1.5}, {"-0.25", -0.25}}},  // outside [0, 1] used as is
+      {"0.1 0.2", {}},                                  // inner space is not trimmed
+      {"\u00850.7", {{"0.7", 0.7}}},
       {"\xff" "0.7", {}},  // a malformed byte is no white space
+      {" 5e-1 ,NaN", {{"5e-1", 0.5}, {"NaN", std::nan("")}}},
       {"\xC0\xA0" "0.7", {}},  // nor is an overlong form of a space
   };
-  for (const auto& c : cases) EXPECT_EQ(fraction_list(c.text), c.want) << c.text;
+  for (const auto& c : cases) {
+    const std::vector<Fraction> got = fraction_list(c.text);
+    ASSERT_EQ(got.size(), c.want.size()) << c.text;
+    for (size_t k = 0; k < got.size(); k++) {
+      EXPECT_EQ(got[k].text, c.want[k].text) << c.text;
+      EXPECT_TRUE(got[k].value == c.want[k].value || (std::isnan(got[k].value) && std::isnan(c.want[k].value)))
+          << c.text;
+    }
+  }
 }
 
 TEST(RenderOptions, IntegerConversionsTruncateAndSaturate) {
@@ -214,7 +298,10 @@ TEST(RenderOptions, StillsAndSheetDefaults) {
   RenderOptions r = parse_render_options({"render", "--ratio", "2"});
   EXPECT_EQ(r.width_px, 3840u);
   EXPECT_EQ(r.height_px, 2160u);
-  EXPECT_EQ(parse_render_options({"render", "--width", "-5"}).width_px, 0u);
+  EXPECT_EQ(parse_render_options({"render", "--width", "0.4"}).width_px, 0u);  // the renderer refuses no pixels
+  RenderOptions largest = parse_render_options({"render", "--width", "1048576", "--height", "1e6", "--ratio", "1024"});
+  EXPECT_EQ(largest.width_px, 1073741824u);  // no size saturates
+  EXPECT_EQ(largest.height_px, 1024000000u);
   EXPECT_EQ(parse_render_options({"render", "--width", "640.7", "--ratio", "0.5"}).width_px, 320u);
   EXPECT_EQ(parse_render_options({"render", "stills", "--out", "a/b"}).folder, "a/b");
 
@@ -235,12 +322,12 @@ TEST(RenderOptions, SheetColumns) {
       {{"render", "sheet", "--at", "0.1,0.2,0.3,0.4,0.5"}, 4, 2560, 720},
       {{"render", "sheet", "--columns", "0", "--at", "0.1,0.2"}, 1, 640, 720},
       {{"render", "sheet", "--columns", "9", "--at", "0.1,0.2"}, 9, 1280, 360},
-      {{"render", "sheet", "--columns", "-3", "--at", "0.1,0.2"}, 1, 640, 720},
-      {{"render", "sheet", "--columns", "2.9", "--at", "0.1,0.2,0.3"}, 2, 1280, 720},
+      {{"render", "sheet", "--columns", "-0", "--at", "0.1,0.2"}, 1, 640, 720},
+      {{"render", "sheet", "--columns", "2e0", "--at", "0.1,0.2,0.3"}, 2, 1280, 720},
       {{"render", "sheet", "--at", "0.1,0.2", "--columns"}, 2, 1280, 360},  // given last: default
-      // Any count of 2^64 or more saturates; the rows are still the ceiling of 2 / columns.
-      {{"render", "sheet", "--columns", "inf", "--at", "0.1,0.2"}, SIZE_MAX, 1280, 360},
-      {{"render", "sheet", "--columns", "1e30", "--at", "0.1,0.2,0.3"}, SIZE_MAX, 1920, 360},
+      // Up to the top of the counts; the rows are still the ceiling of 2 / columns.
+      {{"render", "sheet", "--columns", "18446744073709551615", "--at", "0.1,0.2"}, SIZE_MAX, 1280, 360},
+      {{"render", "sheet", "--columns", "1e19", "--at", "0.1,0.2,0.3"}, 10000000000000000000u, 1920, 360},
   };
   for (const auto& c : cases) {
     RenderOptions o = parse_render_options(c.args);

@@ -176,8 +176,9 @@ TEST(CrossingRender, ChordAtThreeSecondsAndSongMixedIn) {
   EXPECT_GT(peak(sb, 1.0, 2.0), peak(pb, 1.0, 2.0));
 }
 
-// The length as the command takes it: the first `--seconds` counts, every one must be a length,
-// and the frames are those of the seconds as written.
+// The length as the command takes it: the first `--seconds` counts, every one must be a length
+// (its sign as written), the frames are those of the seconds as written, and the line prints the
+// length recorded.
 TEST(CrossingRender, SecondsAsTheCommandTakesThem) {
   const std::string length = "Option '--seconds' must be a finite number of seconds, at least 0, not ";
   struct Case {
@@ -187,7 +188,13 @@ TEST(CrossingRender, SecondsAsTheCommandTakesThem) {
     std::string printed;
   } cases[] = {
       {{"0.25"}, "", 12000, "0.25"},
-      {{"1.0000000000000002"}, "", 48001, "1.0000000000000002"},
+      {{"1.0000000000000002"}, "", 48001, "1.00002"},
+      {{"4.9e-324"}, "", 1, "0.00002"},
+      {{"1e-400"}, "", 1, "0.00002"},
+      {{"0.0000208"}, "", 1, "0.00002"},
+      {{"-0"}, "", 0, "0"},
+      {{"-0.000e-5"}, "", 0, "0"},
+      {{"-1e-400"}, length + "'-1e-400'.", 0, ""},
       {{"0.5", "--seconds", "1"}, "", 24000, "0.5"},
       {{" 1"}, "Option '--seconds' takes a number, not ' 1'.", 0, ""},
       {{"0.5", "--seconds", "abc"}, "Option '--seconds' takes a number, not 'abc'.", 0, ""},

@@ -15,15 +15,37 @@ TEST(RenderCommand, RefusedCommandLines) {
   const std::string preroll = "Option '--preroll' must be a finite number of seconds of at most 216000 frames (3600 s), ";
   const std::string wav = "Option '--seconds' is too long for a WAV file: at most 22369.621125 seconds, ";
   const std::string empty = " pixels: the width, height and ratio must give at least one pixel each way.\n";
+  const std::string side = " must be a finite number above 0 and at most 1048576, not ";
+  std::string zeros = "0";  // 65535 fractions of 0, a sheet of 2560 x 5898240 pixels
+  for (int k = 1; k < 65535; k++) zeros += ",0";
   struct Case {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
       {{"render", "bogus"}, "Unknown mode 'bogus': stills, sheet or crossing.\n"},
       {{"render", "Sheet", "--at", "0.1"}, "Unknown mode 'Sheet': stills, sheet or crossing.\n"},
-      {{"render", "--width", "-5"}, "Can't render 0\u00d71080" + empty},
-      {{"render", "sheet", "--ratio", "0"}, "Can't render 0\u00d70" + empty},
-      {{"bench", "--width", "-5"}, "Can't measure at 0\u00d71890" + empty},
+      {{"render", "--width", "0.5"}, "Can't render 0\u00d71080" + empty},
+      {{"render", "sheet", "--ratio", "1e-400"}, "Can't render 0\u00d70" + empty},
+      {{"bench", "--width", "0.4"}, "Can't measure at 0\u00d71890" + empty},
+      // Every number is checked in its own row, named as written, in the order of the line.
+      {{"render", "--width", "-5"}, "Option '--width'" + side + "'-5'.\n"},
+      {{"render", "--width", "nan", "--at", ",,"}, "Option '--width'" + side + "'nan'.\n"},
+      {{"render", "--width", "32", "--height", "1e400"}, "Option '--height'" + side + "'1e400'.\n"},
+      {{"render", "sheet", "--ratio", "0"}, "Option '--ratio' must be a finite number above 0 and at most 1024, not '0'.\n"},
+      {{"bench", "--width", "-5"}, "Option '--width'" + side + "'-5'.\n"},
+      {{"render", "sheet", "--columns", "-3"}, "Option '--columns' must be a count of at least 0, not '-3'.\n"},
+      {{"render", "sheet", "--columns", "1e400"}, "Option '--columns' must be a finite count below 2^64, not '1e400'.\n"},
+      {{"bench", "--runs", "1.5"}, "Option '--runs' must be a whole count, not '1.5'.\n"},
+      {{"render", "crossing", "--seconds", "-1e-400"},
+       "Option '--seconds' must be a finite number of seconds, at least 0, not '-1e-400'.\n"},
+      // No empty place to write; no sheet beyond what the program holds, before any rendering.
+      {{"render", "--out", ""}, "Option '--out' takes a path, not ''.\n"},
+      {{"render", "sheet", "--out", ""}, "Option '--out' takes a path, not ''.\n"},
+      {{"render", "crossing", "--seconds", "0", "--out", ""}, "Option '--out' takes a path, not ''.\n"},
+      {{"--screenshot", ""}, "Option '--screenshot' takes a path, not ''.\n"},
+      {{"render", "sheet", "--at", zeros, "--width", "16", "--height", "9", "--preroll", "0"},
+       "Can't make a sheet of 65535 stills: it would be 2560\u00d75898240 pixels, and a sheet holds at most 268435456 "
+       "(1 GiB).\n"},
       {{"render", "--hieght", "18"}, "Unknown option '--hieght': " + stills},
       {{"render", "stills", "--width", "32", "extra"}, "Unknown option 'extra': " + stills},
       {{"render", "stills", "--columns", "2"}, "Unknown option '--columns': " + stills},
@@ -71,7 +93,7 @@ TEST(RenderCommand, RefusedCommandLines) {
       {{"--whatever", "--after", "-inf"}, "Option '--after' must be a finite number of seconds, not '-inf'.\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
+    SCOPED_TRACE(testing::PrintToString(c.args).substr(0, 200));
     test::TempDir root;
     std::vector<std::string> argv = {test::kivran_binary()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
