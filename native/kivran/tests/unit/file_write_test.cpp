@@ -267,7 +267,8 @@ TEST(SafeWrite, ALinkIntoAMissingFolderIsRefusedAndKept) {
     EXPECT_EXIT(c.write(link.string()), testing::ExitedWithCode(1),
                 "Couldn't write " + link.string() + ": no such file or directory\\.\n");
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(fs::read_symlink(link).string(), target);
+    std::error_code ec;
+    EXPECT_EQ(fs::read_symlink(link, ec).string(), target);
     EXPECT_EQ(leftovers(dir.path / "d", {"l.out", "sub"}), std::vector<std::string>{});
     EXPECT_EQ(leftovers(dir.path, {"d"}), std::vector<std::string>{});
   }
