@@ -100,6 +100,14 @@ void limit_file_size(rlim_t bytes) {
   setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+// In this process only (a child with a mount namespace of its own): an empty file system over
+// `folder`, /proc hidden as on a system without it, say.
+bool mount_empty(const char* folder, unsigned long flags = 0) {
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("none", folder, "tmpfs", flags, nullptr) == 0;
+}
+bool hide_proc() { return mount_empty("/proc"); }
+
 // Rows of a table this machine cannot run, each with its reason: recorded as the test's
 // "skipped_rows" property and printed when the test ends. The rows that ran keep the result.
 struct SkippedRows {
@@ -307,10 +315,7 @@ TEST(SafeWrite, FoldersAreMadeOnlyForAFile) {
     fs::create_directory(dir.path / "locked");
     std::vector<std::string> made = {"locked"};
     const std::string out = (dir.path / c.out).string();
-    const auto read_only = [&] {
-      return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-             ::mount("none", dir.path.c_str(), "tmpfs", MS_RDONLY, nullptr) == 0;
-    };
+    const auto read_only = [&] { return mount_empty(dir.path.c_str(), MS_RDONLY); };
     if (c.read_only) {
       const pid_t pid = ::fork();
       if (pid == 0) ::_exit(read_only() ? 0 : 1);
@@ -496,12 +501,6 @@ struct KernelProtection {
 };
 constexpr const char* kRegularProtection = "/proc/sys/fs/protected_regular";
 
-// In this process only (a child with a mount namespace of its own): /proc is an empty folder,
-// as on a system without it.
-bool hide_proc() {
-  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
-}
 
 // Whether any file of the process was open to others before fchmod gave it its mode.
 std::atomic<bool> exposed{false};
