@@ -611,7 +611,8 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
     fs::create_directory(folder);
     const fs::path file = folder / "file.out";
     if ((c.as_nobody && !root) || !c.setup(file)) {
-      skipped.add(c.name, c.as_nobody && !root ? "the files are given away, which needs root" : "this machine does not allow it");
+      skipped.add(c.name, c.as_nobody && !root ? "the files are given away, which needs root"
+                                                 : "its setup needs root, or what this machine does not allow");
       set_append_only(folder, false);
       continue;
     }
@@ -781,6 +782,12 @@ bool writes_beside(pid_t pid, const fs::path& folder, const fs::path& file) {
   return false;
 }
 
+// Whether the child has ended (it is not reaped here).
+bool ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 // Waits for the child's end (killing it after `seconds`); its wait status.
 int wait_for(pid_t pid, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -862,7 +869,7 @@ TEST(SafeWrite, AnInterruptedRenderLeavesNoTemporaryFile) {
     if (!c.file_size_limit) {
       // Waits until the render is writing, then interrupts it.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!writes_beside(pid, folder, file) && std::chrono::steady_clock::now() < deadline)
+      while (!writes_beside(pid, folder, file) && !ended(pid) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       ::kill(pid, c.signal);
     }
