@@ -24,8 +24,9 @@ struct WriteResult {
 // open for writing opens it, so the system follows symbolic links with its own protections and
 // checks access with the effective ids. The write is then
 // - refused where that open is refused (or where the shell's `>` would be): nothing changes;
-// - sent through the descriptor itself where the name is one of this process's (/dev/stdout,
-//   /dev/fd/N), which is never opened again: at its offset, appending where it appends;
+// - sent through the descriptor itself where the name is one of this process's descriptors open
+//   for writing (/dev/stdout, /dev/fd/N), which is never opened again: at its offset, appending
+//   where it appends; a descriptor name that names no open descriptor is refused;
 // - in place where a rename would lose something the file has or cannot be made: a device,
 //   FIFO or other file that is not a regular one, a file with other hard links, a POSIX ACL or
 //   extended attributes (those the system's security policy sets on every file aside), a mount

@@ -455,8 +455,13 @@ WriteResult write_whole_file(const std::filesystem::path& path, const Writer& wr
   Fd base = duplicate(folder.fd);
   if (base.fd < 0) return failure(errno);
   const Place place = locate(std::move(base), name);
-  // One of this process's descriptors: the content goes through it, never through a new open.
-  if (place.descriptor >= 0) return write_out(duplicate(place.descriptor), write);
+  // One of this process's descriptors, open for writing: the content goes through it, never
+  // through a new open. One open for reading only is opened as any name is.
+  if (place.descriptor >= 0) {
+    const int access = ::fcntl(place.descriptor, F_GETFL);
+    if (access < 0) return failure(errno);  // no such descriptor
+    if ((access & O_ACCMODE) != O_RDONLY) return write_out(duplicate(place.descriptor), write);
+  }
 
   // The kernel's own open; then, for a regular file or a link to none yet, the open of the
   // shell's `>` without its truncation: it makes the file such a link leads to (or says why it

@@ -354,20 +354,25 @@ std::string descriptor_name(const char* pattern, int fd) {
 
 // A name of one of the process's descriptors is written through the descriptor, which is never
 // opened again: a socket (which no open reaches) and a file the user could not open (the shell
-// opened it) both take the content.
+// opened it) both take the content. A descriptor open for reading only is opened as any name is;
+// a number that is no open descriptor is refused.
 TEST(SafeWrite, DescriptorNamesAreWrittenThroughTheDescriptor) {
   GTEST_FLAG_SET(death_test_style, "fast");
+  enum Kind { Socket, PrivateFile, ReadOnlyFile, Closed };
   struct Case {
     const char* name;
     const char* pattern;  // the name written, the descriptor's number appended
-    bool socket;          // else a root-owned file of mode 0600, open for writing
+    Kind kind;            // a private file is root's, of mode 0600, open for writing
     bool as_nobody;
+    const char* reason;  // empty: written
   } cases[] = {
-      {"a socket as /dev/stdout", "/dev/stdout", true, false},
-      {"a socket as /dev/fd/N", "/dev/fd/", true, false},
-      {"a socket as /proc/self/fd/N", "/proc/self/fd/", true, false},
-      {"another user's private file as /dev/stdout", "/dev/stdout", false, true},
-      {"another user's private file as /dev/fd/N", "/dev/fd/", false, true},
+      {"a socket as /dev/stdout", "/dev/stdout", Socket, false, ""},
+      {"a socket as /dev/fd/N", "/dev/fd/", Socket, false, ""},
+      {"a socket as /proc/self/fd/N", "/proc/self/fd/", Socket, false, ""},
+      {"another user's private file as /dev/stdout", "/dev/stdout", PrivateFile, true, ""},
+      {"another user's private file as /dev/fd/N", "/dev/fd/", PrivateFile, true, ""},
+      {"a file open for reading only", "/dev/fd/", ReadOnlyFile, false, ""},
+      {"a number that is no open descriptor", "/dev/fd/", Closed, false, "bad file descriptor"},
   };
   SkippedRows skipped;
   for (const Case& c : cases) {
@@ -379,18 +384,24 @@ TEST(SafeWrite, DescriptorNamesAreWrittenThroughTheDescriptor) {
     test::TempDir dir;
     const fs::path file = dir.path / "private.out";
     int ends[2] = {-1, -1};
-    if (c.socket) {
+    if (c.kind == Socket) {
       ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
     } else {
       ends[0] = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
       ASSERT_GE(ends[0], 0);
+      if (c.kind != PrivateFile) ::close(ends[0]);
+      if (c.kind == ReadOnlyFile) ends[0] = ::open(file.c_str(), O_RDONLY);
+      if (c.kind == Closed) ends[0] = 1000;  // far above what the test and its child hold open
+      ASSERT_EQ(::fcntl(ends[0], F_GETFD) < 0, c.kind == Closed);
     }
     EXPECT_EXIT((c.as_nobody && !test::become_ordinary_user() ? std::exit(99) : void(),
-                 ::_exit(write_text(descriptor_name(c.pattern, ends[0]), "new") ? 0 : 1)),
+                 ::_exit(platform::write_whole_file(descriptor_name(c.pattern, ends[0]), text("new")).reason == c.reason
+                             ? 0
+                             : 1)),
                 testing::ExitedWithCode(0), "");
-    ::close(ends[0]);
+    if (c.kind != Closed) ::close(ends[0]);
     std::string got;
-    if (c.socket) {
+    if (c.kind == Socket) {
       char buffer[16];
       const ssize_t n = ::read(ends[1], buffer, sizeof buffer);
       got.assign(buffer, size_t(std::max<ssize_t>(n, 0)));
@@ -398,7 +409,7 @@ TEST(SafeWrite, DescriptorNamesAreWrittenThroughTheDescriptor) {
     } else {
       got = test::read_all(file);
     }
-    EXPECT_EQ(got, "new");
+    EXPECT_EQ(got, *c.reason ? "" : "new");
   }
 }
 
