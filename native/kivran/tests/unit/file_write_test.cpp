@@ -184,6 +184,8 @@ TEST(SafeWrite, ReplacesFilesFollowsLinksAndLeavesDevicesInPlace) {
       {"new.txt", nullptr, 0, "new.txt", nullptr, nullptr},
       {"old.txt", "old", 0640, "old.txt", nullptr, nullptr},
       {"linked.txt", "old", 0600, "linked.txt.link", "linked.txt.link", "linked.txt"},
+      // A link to a file not made yet: the file is made through it, and the link stays.
+      {"made.txt", nullptr, 0, "made.txt.link", "made.txt.link", "made.txt"},
       // The system resolves ".." after the link, in the folder the link leads to.
       {"sub/x.txt", nullptr, 0, "down/../x.txt", "down", "sub/deeper"},
   };
@@ -239,10 +241,18 @@ TEST(SafeWrite, ReplacesFilesFollowsLinksAndLeavesDevicesInPlace) {
     ::close(fd);
     fs::remove(held);
   }
-  // A writer that gives up leaves nothing, under the final name or beside it.
-  EXPECT_FALSE(platform::write_whole_file(dir.path / "never.txt", [](std::FILE*) { return false; }));
+  // A writer that gives up leaves nothing, under the final name or beside it, nor where a link
+  // to a file not made yet leads; it is reported as giving up.
+  fs::create_symlink("never-made.txt", dir.path / "never.link");
+  for (const char* never : {"never.txt", "never.link"}) {
+    SCOPED_TRACE(never);
+    EXPECT_EQ(platform::write_whole_file(dir.path / never, [](std::FILE*) { return false; }).reason,
+              "its content could not be made");
+  }
   EXPECT_FALSE(fs::exists(dir.path / "never.txt"));
-  EXPECT_EQ(leftovers(dir.path, {"new.txt", "old.txt", "linked.txt", "linked.txt.link", "sub", "down"}),
+  EXPECT_TRUE(fs::is_symlink(dir.path / "never.link"));
+  EXPECT_EQ(leftovers(dir.path, {"new.txt", "old.txt", "linked.txt", "linked.txt.link", "made.txt", "made.txt.link",
+                                 "sub", "down", "never.link"}),
             std::vector<std::string>{});
   // A chain of links that never ends is refused.
   fs::create_symlink("loop.b", dir.path / "loop.a");
