@@ -158,8 +158,6 @@ void run_crossing_render(const capture::CrossingOptions& options) {
 
   std::filesystem::path file = output_path(out_text);
   std::FILE* status = status_stream(file);  // asked before the write replaces the file
-  std::error_code ec;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   // The file is rendered as it is written, a block at a time.
   const platform::WriteResult written = platform::write_whole_file(
       file, [&](std::FILE* f) { return write_crossing_wav(f, mixer, song, s.portal_cutoff_floor, n); });

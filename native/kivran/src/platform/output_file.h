@@ -17,22 +17,29 @@ struct WriteResult {
 
 // Writes the file at `path` with `write`, which gets an open stream and returns false when it
 // could not produce the content (when it throws, the exception passes on and nothing is left
-// behind either). The folder is looked up as any path is; the last name is then opened in it as
-// an ordinary open for writing opens it, so the system follows symbolic links with its own
-// protections and checks access with the effective ids. The write is then
+// behind either; when it gives up without a system error, the reason says so and the caller may
+// name what failed). A last name that names no file ("", ".", "..") is refused before anything
+// is made; missing folders are then made as `mkdir -p` makes them, and a folder that cannot be
+// made is reported with its own error. The last name is then opened in its folder as an ordinary
+// open for writing opens it, so the system follows symbolic links with its own protections and
+// checks access with the effective ids. The write is then
 // - refused where that open is refused (or where the shell's `>` would be): nothing changes;
-// - sent through the descriptor itself where the name is one of this process's (/dev/stdout,
-//   /dev/fd/N): at its offset, appending where it appends;
+// - sent through the descriptor itself where the name is one of this process's descriptors open
+//   for writing (/dev/stdout, /dev/fd/N), which is never opened again: at its offset, appending
+//   where it appends; a descriptor name that names no open descriptor is refused;
 // - in place where a rename would lose something the file has or cannot be made: a device,
 //   FIFO or other file that is not a regular one, a file with other hard links, a POSIX ACL or
-//   extended attributes (a security label aside), a mount point, an owner or group the new file
-//   cannot take, a folder that takes no new file or only appends. A failure part-way leaves the file
-//   part-written, as any write in place does;
+//   extended attributes (those the system's security policy sets on every file aside), a mount
+//   point, an owner or group the new file cannot take, a folder that takes no new file or only
+//   appends. A failure part-way leaves the file part-written, as any write in place does;
 // - otherwise a replacement: the content goes to a private file beside the final one (unnamed
-//   where the system allows it), which takes the old file's owner, group and permissions, is
-//   synced and renamed over the final name only when complete. No temporary outlives the write,
-//   nor a process that a signal ends while it runs.
-// Parent folders are not created here.
+//   where the system allows it), which takes the old file's owner, group and permissions and no
+//   ACL from the folder, is synced and renamed over the final name only when complete.
+// No temporary outlives the write. A signal that ends the process by default (and still had its
+// default action when the first write began) removes a named temporary before the process ends,
+// also when further ending signals arrive meanwhile, in any thread; SIGKILL, or a signal this
+// program handles or ignores, leaves it. Where the system makes unnamed files and /proc is
+// mounted, there is no name to leave.
 WriteResult write_whole_file(const std::filesystem::path& path, const std::function<bool(std::FILE*)>& write);
 
 }  // namespace platform

@@ -12,11 +12,12 @@
 #include <sys/xattr.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,7 @@ struct Fd {
 Fd duplicate(int fd) { return Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
 
 WriteResult failure(int error) { return {os_error_text(error ? error : EIO)}; }
+constexpr const char* kNoContent = "its content could not be made";  // the writer gave up on its own
 
 constexpr int kOpen = O_WRONLY | O_NOCTTY | O_CLOEXEC;
 constexpr int kTries = 64;  // random names tried before giving up
@@ -73,27 +75,32 @@ Fd open_folder(int base, const std::string& folder) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Where a last name leads: each symbolic link it is gets read and its text looked up from the
-// link's own folder, as the system does, down to the file's own folder and name; or to one of
-// this process's descriptors, in the folder that lists them (/proc/self/fd, where /dev/fd and
-// /dev/stdout lead).
+// Where a last name leads as the system follows it: each symbolic link it is gets read and its
+// text looked up from the link's own folder, down to a name that is no link (or whose folder
+// cannot be opened); or to one of this process's descriptors, in the folder that lists them
+// (/proc/self/fd, where /dev/fd and /dev/stdout lead). It decides nothing by itself: the
+// descriptor is written through, and the folder and name are used only where they hold the
+// very file the kernel's own open gave.
 struct Place {
   Fd folder;
   std::string name;
   int descriptor = -1;
-  bool linked = false;  // the last name is a symbolic link
 };
+
+int descriptor_number(const std::string& name) {
+  int number = -1;
+  const char* end = name.data() + name.size();
+  const auto [at, error] = std::from_chars(name.data(), end, number);
+  return error == std::errc() && at == end && name[0] >= '0' && name[0] <= '9' ? number : -1;
+}
 
 Place locate(Fd folder, const std::string& name) {
   Place place{std::move(folder), name};
   struct stat own {}, here {};
   const bool listed = ::stat("/proc/self/fd", &own) == 0;
   for (int hop = 0; hop < 40; hop++) {
-    char* end = nullptr;
-    const long number = std::strtol(place.name.c_str(), &end, 10);
-    if (listed && ::fstat(place.folder.fd, &here) == 0 && same_file(own, here) && place.name[0] >= '0' && place.name[0] <= '9' &&
-        *end == '\0' && number <= INT_MAX) {
-      place.descriptor = int(number);
+    if (listed && ::fstat(place.folder.fd, &here) == 0 && same_file(own, here)) {
+      place.descriptor = descriptor_number(place.name);
       break;
     }
     char text[PATH_MAX];
@@ -102,47 +109,73 @@ Place locate(Fd folder, const std::string& name) {
     auto [dir, last] = split(std::string(text, size_t(n)));
     Fd next = open_folder(place.folder.fd, dir);
     if (next.fd < 0 || !is_name(last)) break;
-    place = {std::move(next), last, -1, true};
+    place = {std::move(next), last};
   }
   return place;
+}
+
+// The folder of a path, made first where it is missing (with the folders above it, as `mkdir -p`
+// makes them). Where it cannot be had, errno tells why: the folder's own error.
+Fd open_or_make_folder(const std::string& folder) {
+  Fd fd = open_folder(AT_FDCWD, folder);
+  if (fd.fd >= 0 || errno != ENOENT) return fd;
+  fd = open_folder(AT_FDCWD, folder[0] == '/' ? "/" : ".");
+  for (size_t at = 0; fd.fd >= 0 && at < folder.size();) {
+    const size_t slash = std::min(folder.find('/', at), folder.size());
+    const std::string part = folder.substr(at, slash - at);
+    at = slash + 1;
+    if (part.empty()) continue;
+    Fd next = open_folder(fd.fd, part);
+    if (next.fd < 0 && errno == ENOENT && (::mkdirat(fd.fd, part.c_str(), 0777) == 0 || errno == EEXIST))
+      next = open_folder(fd.fd, part);
+    const int error = errno;
+    fd = std::move(next);
+    errno = error;
+  }
+  return fd;
 }
 
 // What the destination is, as far as a rename over it goes.
 struct Facts {
   bool exists = false;
   bool regular = false;
-  bool descriptor = false;  // one of this process's descriptors, open for writing
-  bool named = false;       // its folder and name are known and lead to it
+  bool named = false;  // the place found holds the file the kernel's open gave
   nlink_t links = 0;
   bool attributes = false;  // extended attributes (a POSIX ACL among them), which a new file lacks
   bool mount_point = false;
   bool append_only_folder = false;  // names can be added to the folder, never taken away
 };
 
-enum class Way { Replace, InPlace, ThroughDescriptor };
-
 // The editors' rule: a rename replaces the file only where it loses nothing the file has and
 // can be made at all; elsewhere the file itself takes the content. Making the new file may
 // still show that the folder takes none or that the owner cannot be kept: then too in place.
-Way decide(const Facts& f) {
-  if (f.descriptor) return Way::ThroughDescriptor;
-  if (f.append_only_folder) return Way::InPlace;
-  if (!f.exists) return Way::Replace;
-  if (!f.regular || !f.named || f.links > 1 || f.attributes || f.mount_point) return Way::InPlace;
-  return Way::Replace;
+bool replaceable(const Facts& f) {
+  if (f.append_only_folder) return false;
+  return !f.exists || (f.regular && f.named && f.links == 1 && !f.attributes && !f.mount_point);
 }
 
-// Extended attributes a new file would lack. The security label is left out: where the system
-// labels every file, a new file beside the old one gets its label from the same rules.
+// Extended attributes a new file would lack. The security namespace is left out: the system's
+// own policy (a security label, IMA and EVM, SMACK) sets those on every new file by its rules.
 bool has_extended_attributes([[maybe_unused]] int fd) {
 #ifdef __linux__
   char names[4096];
   const ssize_t n = ::flistxattr(fd, names, sizeof names);
   if (n < 0) return errno == ERANGE;  // more names than fit: some to lose
   for (const char* name = names; name < names + n; name += std::strlen(name) + 1)
-    if (std::strcmp(name, "security.selinux") != 0) return true;
+    if (std::strncmp(name, "security.", 9) != 0) return true;
 #endif
   return false;
+}
+
+// The access ACL a new file inherited from its folder's default ACL, removed: the replacement
+// of a file without one then gives exactly that file's access.
+bool drop_inherited_acl([[maybe_unused]] int fd) {
+#ifdef __linux__
+  return ::fremovexattr(fd, "system.posix_acl_access") == 0 || errno == ENODATA || errno == ENOTSUP ||
+         errno == EOPNOTSUPP;
+#else
+  return true;
+#endif
 }
 
 // The file is the root of a mount (a file bind-mounted over the name: no rename reaches it).
@@ -167,11 +200,21 @@ bool append_only([[maybe_unused]] int folder) {
 #endif
 }
 
+// A new name, or a changed one, made lasting: its folder synced. A folder opened as a mere path
+// (EBADF) or one that cannot be synced (EINVAL) stays as it is.
+WriteResult sync_folder(int folder) {
+  return ::fsync(folder) == 0 || errno == EBADF || errno == EINVAL ? WriteResult{} : failure(errno);
+}
+
 // Temporary names of this process's writes, for removal when a signal ends the process. A slot
 // is free, taken by a write, busy while its thread makes, renames or removes the file (the
-// ending signals held back in that thread), or names a file. The handler, in whichever thread
-// takes the signal, first says the process is ending, so that no step begins after it looked,
-// and waits out a step under way.
+// ending signals held back in that thread), or names a file.
+//
+// Every ending signal is held back in the handler, in whichever thread takes it, and keeps its
+// handler until the names are removed. The first handler says the process is ending, so that no
+// step begins after it looked, waits out a step under way, removes the names and ends the
+// process with its signal's default action. A thread that takes another ending signal meanwhile,
+// or begins a step, waits until the names are gone and ends the process too.
 enum : int { kFree, kTaken, kBusy, kNamed };
 struct Slot {
   std::atomic<int> state{kFree};
@@ -179,18 +222,45 @@ struct Slot {
   char name[32] = {};
 };
 std::array<Slot, 16> slots;
-std::atomic<bool> ending{false};
+std::atomic<int> ending{0};         // the first ending signal taken, once one is
+std::atomic<bool> removed{false};   // the names of that ending are removed
 sigset_t ending_signals;  // the signals that end the process by default, taken over here
 
+void pause_briefly() {
+  const timespec tenth_ms{0, 100000};
+  ::nanosleep(&tenth_ms, nullptr);
+}
+
+// Ends the process as `sig` ends it by default (the ending signals are held back in this thread).
+[[noreturn]] void end_as(int sig) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(sig, &action, nullptr);
+  ::raise(sig);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, sig);
+  ::pthread_sigmask(SIG_UNBLOCK, &just, nullptr);  // the signal is taken here, by its default action
+  ::_exit(128 + sig);
+}
+
+// Waits until the first handler has removed the names, then ends the process.
+[[noreturn]] void wait_for_the_end() {
+  while (!removed.load()) pause_briefly();
+  end_as(ending.load());
+}
+
 void remove_temporaries_and_end(int sig) {
-  ending.store(true);
+  int first = 0;
+  if (!ending.compare_exchange_strong(first, sig)) wait_for_the_end();
   for (Slot& slot : slots) {
     int state = kBusy;
-    while ((state = slot.state.load()) == kBusy) {
-    }
+    while ((state = slot.state.load()) == kBusy) pause_briefly();
     if (state == kNamed) ::unlinkat(slot.folder, slot.name, 0);
   }
-  ::raise(sig);  // the action is the default one again (SA_RESETHAND): the process ends as it would have
+  removed.store(true);
+  end_as(sig);
 }
 
 bool ends_process(int sig) {
@@ -205,15 +275,17 @@ void take_over_ending_signals() {
   std::call_once(once, [] {
     sigemptyset(&ending_signals);
     for (int sig = 1; sig <= SIGRTMAX; sig++) {
-      struct sigaction old {}, action {};
-      if (!ends_process(sig) || ::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
-          old.sa_handler != SIG_DFL)
-        continue;
-      action.sa_handler = remove_temporaries_and_end;
-      action.sa_flags = SA_RESETHAND;
-      sigemptyset(&action.sa_mask);
-      if (::sigaction(sig, &action, nullptr) == 0) sigaddset(&ending_signals, sig);
+      struct sigaction old {};
+      if (ends_process(sig) && ::sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) &&
+          old.sa_handler == SIG_DFL)
+        sigaddset(&ending_signals, sig);
     }
+    struct sigaction action {};
+    action.sa_handler = remove_temporaries_and_end;
+    action.sa_mask = ending_signals;
+    for (int sig = 1; sig <= SIGRTMAX; sig++)
+      if (sigismember(&ending_signals, sig) == 1 && ::sigaction(sig, &action, nullptr) != 0)
+        sigdelset(&ending_signals, sig);
   });
 }
 
@@ -223,9 +295,9 @@ void step_on(Slot& slot, Step step) {
   sigset_t previous;
   ::pthread_sigmask(SIG_BLOCK, &ending_signals, &previous);
   const int before = slot.state.exchange(kBusy);
-  if (ending.load()) {  // a signal is ending the process: begin nothing more, and let it end
+  if (ending.load()) {  // a signal is ending the process: begin nothing more
     slot.state.store(before);
-    for (;;) ::pause();
+    wait_for_the_end();
   }
   slot.state.store(step() ? kNamed : kTaken);
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -299,6 +371,7 @@ Fd make_file(Temporary& temporary, int folder, mode_t mode, bool& unnamed) {
 }
 
 // Writes the content to `fd` (which it takes) and syncs it; a device or pipe has nothing to sync.
+// A writer that gives up without a system error is reported as such.
 WriteResult write_out(Fd fd, const Writer& write) {
   std::FILE* raw = fd.fd >= 0 ? ::fdopen(fd.fd, "wb") : nullptr;
   if (!raw) return failure(errno);
@@ -306,20 +379,26 @@ WriteResult write_out(Fd fd, const Writer& write) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(raw, std::fclose);
   std::setvbuf(raw, nullptr, _IOFBF, 1 << 16);
   errno = 0;
-  if (!write(raw) || std::ferror(raw)) return failure(errno);
+  if (!write(raw) || std::ferror(raw)) return errno || std::ferror(raw) ? failure(errno) : WriteResult{kNoContent};
   if (std::fflush(raw) != 0 || (::fsync(descriptor) != 0 && errno != EINVAL)) return failure(errno);
   return std::fclose(stream.release()) == 0 ? WriteResult{} : failure(errno);
 }
 
 bool not_writable(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
+// How a replacement ended: done, failed, or not begun because the folder takes no new file or
+// the old file's owner cannot be kept, so that the file itself is to take the content.
+struct Replacement {
+  enum { Done, Failed, InPlace } end;
+  WriteResult result;
+};
+
 // A replacement: a private new file beside the destination takes the old file's owner, group
-// and permissions (the owner first: changing it clears the set-id bits the mode then restores),
-// gets the content and is renamed over the final name. `in_place` tells where the folder takes
-// no new file or the owner cannot be kept, so that the file itself should take the content.
-WriteResult replace(const Place& place, const struct stat* old, const Writer& write, bool& in_place) {
+// and permissions (the owner first: changing it clears the set-id bits the mode then restores)
+// and no ACL the folder would give it, gets the content and is renamed over the final name.
+Replacement replace(const Place& place, const struct stat* old, const Writer& write) {
   Temporary temporary(place.folder.fd);
-  if (!temporary.slot) return failure(EAGAIN);
+  if (!temporary.slot) return {Replacement::Failed, failure(EAGAIN)};
   bool unnamed = false;
   const Fd fresh = make_file(temporary, place.folder.fd, old ? 0600 : 0666, unnamed);
   struct stat now {};
@@ -327,25 +406,43 @@ WriteResult replace(const Place& place, const struct stat* old, const Writer& wr
       (old && (::fstat(fresh.fd, &now) != 0 ||
                ((now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
                 ::fchown(fresh.fd, old->st_uid, old->st_gid) != 0) ||
-               ::fchmod(fresh.fd, old->st_mode & 07777) != 0))) {
-    in_place = old && not_writable(errno);
-    return failure(errno);
+               !drop_inherited_acl(fresh.fd) || ::fchmod(fresh.fd, old->st_mode & 07777) != 0))) {
+    const int error = errno;
+    return {old && not_writable(error) ? Replacement::InPlace : Replacement::Failed, failure(error)};
   }
-  if (WriteResult written = write_out(duplicate(fresh.fd), write); !written) return written;
+  if (WriteResult written = write_out(duplicate(fresh.fd), write); !written) return {Replacement::Failed, written};
   // Linking cannot replace a name: an unnamed file gets one of its own first.
   const std::string self = "/proc/self/fd/" + std::to_string(fresh.fd);
   if (unnamed && temporary.under_new_name([&](const char* name) {
         return ::linkat(AT_FDCWD, self.c_str(), place.folder.fd, name, AT_SYMLINK_FOLLOW);
       }) < 0)
-    return failure(errno);
+    return {Replacement::Failed, failure(errno)};
   int error = 0;
   step_on(*temporary.slot, [&] {
     error = ::renameat(place.folder.fd, temporary.slot->name, place.folder.fd, place.name.c_str()) == 0 ? 0 : errno;
     return error != 0;
   });
-  if (error) return failure(error);
-  ::fsync(place.folder.fd);  // the new name; a folder opened as a mere path (EBADF) stays as it is
-  return {};
+  if (error) return {Replacement::Failed, failure(error)};
+  const WriteResult synced = sync_folder(place.folder.fd);
+  return {synced ? Replacement::Done : Replacement::Failed, synced};
+}
+
+// The write once the destination is open (or known to be a new name): replaced where that loses
+// nothing, else in place, the file itself emptied first where it is a regular one; a new name in a
+// folder that only appends is made right there.
+WriteResult write_to(const Place& place, Fd file, const struct stat& st, const Facts& facts, const Writer& write) {
+  if (replaceable(facts)) {
+    Replacement replaced = replace(place, facts.exists ? &st : nullptr, write);
+    if (replaced.end != Replacement::InPlace) return replaced.result;
+  }
+  if (facts.exists) {
+    if (facts.regular && ::ftruncate(file.fd, 0) != 0) return failure(errno);
+    return write_out(std::move(file), write);
+  }
+  file = Fd(::openat(place.folder.fd, place.name.c_str(), kOpen | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
+  if (file.fd < 0) return failure(errno);
+  WriteResult written = write_out(std::move(file), write);
+  return written ? sync_folder(place.folder.fd) : written;
 }
 
 }  // namespace
@@ -353,40 +450,35 @@ WriteResult replace(const Place& place, const struct stat* old, const Writer& wr
 WriteResult write_whole_file(const std::filesystem::path& path, const Writer& write) {
   const auto [folder_text, name] = split(path.string());
   if (!is_name(name)) return failure(EISDIR);
-  const Fd folder = open_folder(AT_FDCWD, folder_text);
+  const Fd folder = open_or_make_folder(folder_text);
   if (folder.fd < 0) return failure(errno);
-  const Place place = locate(duplicate(folder.fd), name);
+  Fd base = duplicate(folder.fd);
+  if (base.fd < 0) return failure(errno);
+  const Place place = locate(std::move(base), name);
+  // One of this process's descriptors, open for writing: the content goes through it, never
+  // through a new open. One open for reading only is opened as any name is.
+  if (place.descriptor >= 0) {
+    const int access = ::fcntl(place.descriptor, F_GETFL);
+    if (access < 0) return failure(errno);  // no such descriptor
+    if ((access & O_ACCMODE) != O_RDONLY) return write_out(duplicate(place.descriptor), write);
+  }
 
-  // The ordinary open; then, for a regular file or a link to none yet, the open of the shell's
-  // `>` without its truncation: it makes the file such a link leads to, and the system's
-  // protection of files planted in sticky folders applies to it alone.
+  // The kernel's own open; then, for a regular file or a link to none yet, the open of the
+  // shell's `>` without its truncation: it makes the file such a link leads to (or says why it
+  // cannot), and the system's protection of files planted in sticky folders applies to it alone.
   Fd file(::openat(folder.fd, name.c_str(), kOpen));
   if (file.fd < 0 && errno != ENOENT) return failure(errno);
-  struct stat st {};
+  struct stat st {}, own {};
   if (file.fd >= 0 && ::fstat(file.fd, &st) != 0) return failure(errno);
+  const bool link = ::fstatat(folder.fd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
   bool created = false;
-  if ((file.fd < 0 && place.linked) || S_ISREG(st.st_mode)) {
+  if (file.fd >= 0 ? S_ISREG(st.st_mode) : link) {
     Fd shell(::openat(folder.fd, name.c_str(), kOpen | O_CREAT, 0666));
     if (shell.fd < 0) return failure(errno);
     if (file.fd < 0 && ::fstat(shell.fd, &st) == 0) created = true, file = std::move(shell);
   }
-  // A file made through a dangling link goes again unless the write succeeds.
-  struct Made {
-    const Place& place;
-    const struct stat& st;
-    bool remove;
-    ~Made() {
-      struct stat there {};
-      if (remove && ::fstatat(place.folder.fd, place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-          same_file(there, st))
-        ::unlinkat(place.folder.fd, place.name.c_str(), 0);
-    }
-  } made{place, st, created};
-
   Facts facts;
   facts.exists = file.fd >= 0;
-  const int access = place.descriptor >= 0 && facts.exists ? ::fcntl(place.descriptor, F_GETFL) : -1;
-  facts.descriptor = access >= 0 && (access & O_ACCMODE) != O_RDONLY;
   facts.append_only_folder = append_only(place.folder.fd);
   if (facts.exists) {
     struct stat there {};
@@ -397,27 +489,21 @@ WriteResult write_whole_file(const std::filesystem::path& path, const Writer& wr
     facts.attributes = has_extended_attributes(file.fd);
     facts.mount_point = mount_root(file.fd, place.folder.fd, st);
   }
-  WriteResult written;
-  switch (decide(facts)) {
-    case Way::ThroughDescriptor:
-      return write_out(duplicate(place.descriptor), write);
-    case Way::Replace: {
-      bool in_place = false;
-      written = replace(place, facts.exists ? &st : nullptr, write, in_place);
-      if (!in_place) break;
-    }
-      [[fallthrough]];
-    case Way::InPlace:
-      // The file itself, emptied first where it is a regular one; a new name in a folder that
-      // only appends is made right there.
-      if (!facts.exists)
-        file = Fd(::openat(place.folder.fd, place.name.c_str(), kOpen | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
-      else if (facts.regular && ::ftruncate(file.fd, 0) != 0)
-        return failure(errno);
-      written = write_out(std::move(file), write);
+  // A file made through a dangling link goes again unless the write succeeds.
+  const auto unmake = [&] {
+    struct stat there {};
+    if (created && facts.named && ::fstatat(place.folder.fd, place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_file(there, st))
+      ::unlinkat(place.folder.fd, place.name.c_str(), 0);
+  };
+  try {
+    const WriteResult written = write_to(place, std::move(file), st, facts, write);
+    if (!written) unmake();
+    return written;
+  } catch (...) {
+    unmake();
+    throw;
   }
-  made.remove = created && !written;
-  return written;
 }
 
 }  // namespace platform

@@ -85,24 +85,14 @@ WriteResult write_out(Handle& h, bool flush_to_disk, const std::function<bool(st
   return std::fclose(stream.release()) == 0 ? WriteResult{} : failure(ERROR_WRITE_FAULT);
 }
 
-}  // namespace
-
-WriteResult write_whole_file(const fs::path& path, const std::function<bool(std::FILE*)>& write) {
-  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  DWORD error = file.open() ? 0 : GetLastError();
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  bool created = false;
-  if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    // A link to a file not made yet: the ordinary open makes that file, and the link stays.
-    file.h = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    error = file.open() ? 0 : GetLastError();
-    created = file.open();
-  }
-  if (error && error != ERROR_FILE_NOT_FOUND) return failure(error);
-
+// The write once the destination is open (or known to be a new name): a replacement where the
+// file is a disk file with one name, else in place, the file itself emptied first where it is a
+// disk file.
+// `final_name` gets the file's own full name where it is known.
+WriteResult write_to(const fs::path& path, Handle& file, bool created, const std::function<bool(std::FILE*)>& write,
+                     fs::path& final_name) {
   // The file's own full name, through any link; a new name stays as given.
-  fs::path final_name = path;
+  final_name = file.open() ? fs::path() : path;
   bool replace = !file.open();
   if (file.open() && GetFileType(file.h) == FILE_TYPE_DISK) {
     BY_HANDLE_FILE_INFORMATION info{};
@@ -111,19 +101,11 @@ WriteResult write_whole_file(const fs::path& path, const std::function<bool(std:
     replace = GetFileInformationByHandle(file.h, &info) && info.nNumberOfLinks == 1 && n > 0 && n < real.size();
     if (replace) final_name = fs::path(real.substr(0, n));
   }
-  // A file made through a dangling link goes again unless the write succeeds.
-  struct Made {
-    const fs::path& name;
-    bool remove;
-    ~Made() {
-      if (remove) DeleteFileW(name.c_str());
-    }
-  } made{final_name, false};
-
   if (replace) {
     const fs::path folder = final_name.has_parent_path() ? final_name.parent_path() : fs::path(L".");
     fs::path temporary;
     Handle fresh;
+    DWORD error = 0;
     for (int attempt = 0; attempt < kTries && !fresh.open(); attempt++) {
       wchar_t text[32];
       swprintf(text, 32, L".kivran-%08x%08x.tmp", random_word(), random_word());
@@ -153,22 +135,52 @@ WriteResult write_whole_file(const fs::path& path, const std::function<bool(std:
       if (moved) return {};
       error = GetLastError();
       DeleteFileW(temporary.c_str());
-      made.remove = created;
       return failure(error);
     }
-    if (!file.open() || error != ERROR_ACCESS_DENIED) {
-      made.remove = created;
-      return failure(error);
-    }
+    if (!file.open() || error != ERROR_ACCESS_DENIED) return failure(error);
   }
-
-  // In place: the file itself, emptied first where it is a disk file.
   const bool disk = GetFileType(file.h) == FILE_TYPE_DISK;
   if (disk && (SetFilePointer(file.h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !SetEndOfFile(file.h)))
     return failure(GetLastError());
-  WriteResult written = write_out(file, disk, write);
-  made.remove = created && !written;
-  return written;
+  return write_out(file, disk, write);
+}
+
+}  // namespace
+
+WriteResult write_whole_file(const fs::path& path, const std::function<bool(std::FILE*)>& write) {
+  // The last name first: a path that names no file makes nothing. Then the missing folders.
+  const fs::path last = path.filename();
+  if (last.empty() || last == L"." || last == L"..") return failure(ERROR_DIRECTORY);
+  if (path.has_parent_path()) {
+    std::error_code made;
+    fs::create_directories(path.parent_path(), made);
+    if (made) return failure(DWORD(made.value()));
+  }
+  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD error = file.open() ? 0 : GetLastError();
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  bool created = false;
+  if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    // A link to a file not made yet: the ordinary open makes that file, and the link stays.
+    file.h = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    error = file.open() ? 0 : GetLastError();
+    created = file.open();
+  }
+  if (error && error != ERROR_FILE_NOT_FOUND) return failure(error);
+  // A file made through a dangling link goes again, by its own full name, unless the write succeeds.
+  fs::path final_name;
+  const auto unmake = [&] {
+    if (created && !final_name.empty()) DeleteFileW(final_name.c_str());
+  };
+  try {
+    const WriteResult written = write_to(path, file, created, write, final_name);
+    if (!written) unmake();
+    return written;
+  } catch (...) {
+    unmake();
+    throw;
+  }
 }
 
 }  // namespace platform

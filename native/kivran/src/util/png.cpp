@@ -6,11 +6,14 @@
 
 #include <png.h>
 
+#include <cctype>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace {
 constexpr size_t kMemoryLimit = 67108864;  // 64 MiB
@@ -22,7 +25,11 @@ struct File {
   }
 };
 
-void on_png_error(png_structp png, png_const_charp) { longjmp(png_jmpbuf(png), 1); }
+// The encoder's own words for what failed, kept where the caller asked for them.
+void on_png_error(png_structp png, png_const_charp message) {
+  if (auto* fault = static_cast<std::string*>(png_get_error_ptr(png))) *fault = message;
+  longjmp(png_jmpbuf(png), 1);
+}
 void on_png_warning(png_structp, png_const_charp) {}
 }  // namespace
 
@@ -119,9 +126,9 @@ std::optional<RgbaImage> load_png(const std::filesystem::path& path) {
 }
 
 namespace {
-// Encodes the image into an open stream; false when the encoder fails.
-bool encode_png(FILE* f, uint32_t width, uint32_t height, std::span<const uint8_t> rgba) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
+// Encodes the image into an open stream; false when the encoder fails, with its words in `fault`.
+bool encode_png(FILE* f, uint32_t width, uint32_t height, std::span<const uint8_t> rgba, std::string& fault) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &fault, on_png_error, on_png_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     if (png) png_destroy_write_struct(&png, nullptr);
@@ -146,14 +153,23 @@ bool encode_png(FILE* f, uint32_t width, uint32_t height, std::span<const uint8_
 
 platform::WriteResult save_png(const std::filesystem::path& path, uint32_t width, uint32_t height,
                                std::span<const uint8_t> rgba) {
-  if (path.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-  }
   // The size is checked before anything is opened, so an image that cannot be encoded never
   // touches the file already there.
   if (!png_size_valid(width, height, rgba.size())) return {"a PNG can't hold an image of that size"};
-  return platform::write_whole_file(path, [&](FILE* f) { return encode_png(f, width, height, rgba); });
+  // An encoder that fails on its own (no system error) is named with its words.
+  std::string fault;
+  bool own_fault = false;
+  platform::WriteResult written = platform::write_whole_file(path, [&](FILE* f) {
+    errno = 0;
+    const bool encoded = encode_png(f, width, height, rgba, fault);
+    own_fault = !encoded && errno == 0 && !std::ferror(f);
+    return encoded;
+  });
+  if (!written && own_fault) {
+    if (!fault.empty()) fault[0] = char(std::tolower(static_cast<unsigned char>(fault[0])));
+    written.reason = "the PNG encoder failed" + (fault.empty() ? std::string() : ": " + fault);
+  }
+  return written;
 }
 
 bool png_size_valid(uint32_t width, uint32_t height, uint64_t bytes) {

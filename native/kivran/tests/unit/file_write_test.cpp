@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -99,6 +100,28 @@ void limit_file_size(rlim_t bytes) {
   setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+// In this process only (a child with a mount namespace of its own): an empty file system over
+// `folder`, /proc hidden as on a system without it, say.
+bool mount_empty(const char* folder, unsigned long flags = 0) {
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("none", folder, "tmpfs", flags, nullptr) == 0;
+}
+bool hide_proc() { return mount_empty("/proc"); }
+
+// Rows of a table this machine cannot run, each with its reason: recorded as the test's
+// "skipped_rows" property and printed when the test ends. The rows that ran keep the result.
+struct SkippedRows {
+  std::string rows;
+  void add(const std::string& row, const std::string& reason) {
+    rows += (rows.empty() ? "" : "; ") + row + " (" + reason + ")";
+  }
+  ~SkippedRows() {
+    if (rows.empty()) return;
+    testing::Test::RecordProperty("skipped_rows", rows);
+    std::printf("[  SKIPPED ROWS ] %s\n", rows.c_str());
+  }
+};
+
 }  // namespace
 
 TEST(SafeWrite, FailedWritesKeepThePreviousFile) {
@@ -161,6 +184,8 @@ TEST(SafeWrite, ReplacesFilesFollowsLinksAndLeavesDevicesInPlace) {
       {"new.txt", nullptr, 0, "new.txt", nullptr, nullptr},
       {"old.txt", "old", 0640, "old.txt", nullptr, nullptr},
       {"linked.txt", "old", 0600, "linked.txt.link", "linked.txt.link", "linked.txt"},
+      // A link to a file not made yet: the file is made through it, and the link stays.
+      {"made.txt", nullptr, 0, "made.txt.link", "made.txt.link", "made.txt"},
       // The system resolves ".." after the link, in the folder the link leads to.
       {"sub/x.txt", nullptr, 0, "down/../x.txt", "down", "sub/deeper"},
   };
@@ -216,10 +241,18 @@ TEST(SafeWrite, ReplacesFilesFollowsLinksAndLeavesDevicesInPlace) {
     ::close(fd);
     fs::remove(held);
   }
-  // A writer that gives up leaves nothing, under the final name or beside it.
-  EXPECT_FALSE(platform::write_whole_file(dir.path / "never.txt", [](std::FILE*) { return false; }));
+  // A writer that gives up leaves nothing, under the final name or beside it, nor where a link
+  // to a file not made yet leads; it is reported as giving up.
+  fs::create_symlink("never-made.txt", dir.path / "never.link");
+  for (const char* never : {"never.txt", "never.link"}) {
+    SCOPED_TRACE(never);
+    EXPECT_EQ(platform::write_whole_file(dir.path / never, [](std::FILE*) { return false; }).reason,
+              "its content could not be made");
+  }
   EXPECT_FALSE(fs::exists(dir.path / "never.txt"));
-  EXPECT_EQ(leftovers(dir.path, {"new.txt", "old.txt", "linked.txt", "linked.txt.link", "sub", "down"}),
+  EXPECT_TRUE(fs::is_symlink(dir.path / "never.link"));
+  EXPECT_EQ(leftovers(dir.path, {"new.txt", "old.txt", "linked.txt", "linked.txt.link", "made.txt", "made.txt.link",
+                                 "sub", "down", "never.link"}),
             std::vector<std::string>{});
   // A chain of links that never ends is refused.
   fs::create_symlink("loop.b", dir.path / "loop.a");
@@ -228,13 +261,191 @@ TEST(SafeWrite, ReplacesFilesFollowsLinksAndLeavesDevicesInPlace) {
   EXPECT_TRUE(fs::is_symlink(dir.path / "loop.a"));
 }
 
+// A link into a folder that does not exist is refused as the shell's `>` refuses it: the kernel's
+// "no such file or directory", the link kept, nothing made.
+TEST(SafeWrite, ALinkIntoAMissingFolderIsRefusedAndKept) {
+  struct Case {
+    const char* name;
+    void (*write)(const std::string&);
+    std::string target;  // the link's text; "@" stands for the test's folder
+  } cases[] = {
+      {"a relative target", write_wav, "../nowhere/x.wav"},
+      {"an absolute target", write_wav, "@/nowhere/x.wav"},
+      {"a target through sub/../..", write_wav, "sub/../../nowhere/x.wav"},
+      {"a still", write_png, "../nowhere/x.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    fs::create_directories(dir.path / "d/sub");
+    std::string target = c.target;
+    if (target[0] == '@') target = dir.path.string() + target.substr(1);
+    const fs::path link = dir.path / "d/l.out";
+    fs::create_symlink(target, link);
+    EXPECT_EXIT(c.write(link.string()), testing::ExitedWithCode(1),
+                "Couldn't write " + link.string() + ": no such file or directory\\.\n");
+    EXPECT_TRUE(fs::is_symlink(link));
+    std::error_code ec;
+    EXPECT_EQ(fs::read_symlink(link, ec).string(), target);
+    EXPECT_EQ(leftovers(dir.path / "d", {"l.out", "sub"}), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(dir.path, {"d"}), std::vector<std::string>{});
+  }
+}
+
+// Missing folders are made only for a name that can be a file, and a folder that cannot be made is
+// reported with its own error; checked as an ordinary user where the case says so.
+TEST(SafeWrite, FoldersAreMadeOnlyForAFile) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into the folder made here
+  struct Case {
+    const char* name;
+    void (*write)(const std::string&);
+    const char* out;     // under the test's folder
+    const char* reason;  // none: written
+    bool as_nobody;
+    bool read_only;  // the test's folder is a read-only file system (a mount of its own)
+    std::vector<std::string> after;  // what the test's folder then holds
+  } cases[] = {
+      {"missing folders", write_wav, "a/b/c.wav", nullptr, false, false, {"a"}},
+      {"a still in missing folders", write_png, "a/b/c.png", nullptr, false, false, {"a"}},
+      {"a folder name", write_wav, "nofolder/", "is a directory", false, false, {}},
+      {"a still's folder name", write_png, "nofolder/", "is a directory", false, false, {}},
+      {"a name that leads back out", write_wav, "x.wav/..", "is a directory", false, false, {}},
+      {"a folder the user cannot make", write_wav, "locked/sub/x.wav", "permission denied", true, false, {"locked"}},
+      {"a folder on a read-only file system", write_wav, "sub/x.wav", "read-only file system", false, true, {}},
+  };
+  SkippedRows skipped;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.as_nobody && ::geteuid() != 0) {
+      skipped.add(c.name, "the files are given away, which needs root");
+      continue;
+    }
+    test::TempDir dir;
+    ::chmod(dir.path.c_str(), 0755);
+    fs::create_directory(dir.path / "locked");
+    std::vector<std::string> made = {"locked"};
+    const std::string out = (dir.path / c.out).string();
+    const auto read_only = [&] { return mount_empty(dir.path.c_str(), MS_RDONLY); };
+    if (c.read_only) {
+      const pid_t pid = ::fork();
+      if (pid == 0) ::_exit(read_only() ? 0 : 1);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        skipped.add(c.name, "needs a mount namespace of its own, which this machine does not allow");
+        continue;
+      }
+    }
+    EXPECT_EXIT(((c.read_only && !read_only()) || (c.as_nobody && !test::become_ordinary_user()) ? std::exit(99)
+                                                                                                 : void(),
+                 c.write(out), std::exit(0)),
+                testing::ExitedWithCode(c.reason ? 1 : 0),
+                c.reason ? "Couldn't write " + out + ": " + c.reason + "\\.\n" : std::string());
+    if (!c.reason) {
+      EXPECT_TRUE(fs::is_regular_file(out));
+    }
+    std::vector<std::string> expected = c.after;
+    if (std::find(expected.begin(), expected.end(), "locked") == expected.end()) expected.push_back("locked");
+    EXPECT_EQ(leftovers(dir.path, expected), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(dir.path / "locked", {}), std::vector<std::string>{});
+  }
+}
+
+namespace {
+// Standard output, or descriptor N, made `fd` (the name's number, which it then reads).
+std::string descriptor_name(const char* pattern, int fd) {
+  if (std::string(pattern) == "/dev/stdout") {
+    ::dup2(fd, 1);
+    return pattern;
+  }
+  return pattern + std::to_string(fd);
+}
+}  // namespace
+
+// A name of one of the process's descriptors is written through the descriptor, which is never
+// opened again: a socket (which no open reaches) and a file the user could not open (the shell
+// opened it) both take the content. A descriptor open for reading only is opened as any name is;
+// a number that is no open descriptor is refused.
+TEST(SafeWrite, DescriptorNamesAreWrittenThroughTheDescriptor) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  enum Kind { Socket, PrivateFile, ReadOnlyFile, Closed };
+  struct Case {
+    const char* name;
+    const char* pattern;  // the name written, the descriptor's number appended
+    Kind kind;            // a private file is root's, of mode 0600, open for writing
+    bool as_nobody;
+    const char* reason;  // empty: written
+  } cases[] = {
+      {"a socket as /dev/stdout", "/dev/stdout", Socket, false, ""},
+      {"a socket as /dev/fd/N", "/dev/fd/", Socket, false, ""},
+      {"a socket as /proc/self/fd/N", "/proc/self/fd/", Socket, false, ""},
+      {"another user's private file as /dev/stdout", "/dev/stdout", PrivateFile, true, ""},
+      {"another user's private file as /dev/fd/N", "/dev/fd/", PrivateFile, true, ""},
+      {"a file open for reading only", "/dev/fd/", ReadOnlyFile, false, ""},
+      {"a number that is no open descriptor", "/dev/fd/", Closed, false, "bad file descriptor"},
+  };
+  SkippedRows skipped;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.as_nobody && ::geteuid() != 0) {
+      skipped.add(c.name, "a file the user cannot open needs root to make");
+      continue;
+    }
+    test::TempDir dir;
+    const fs::path file = dir.path / "private.out";
+    int ends[2] = {-1, -1};
+    if (c.kind == Socket) {
+      ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    } else {
+      ends[0] = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      ASSERT_GE(ends[0], 0);
+      if (c.kind != PrivateFile) ::close(ends[0]);
+      if (c.kind == ReadOnlyFile) ends[0] = ::open(file.c_str(), O_RDONLY);
+      if (c.kind == Closed) ends[0] = 1000;  // far above what the test and its child hold open
+      ASSERT_EQ(::fcntl(ends[0], F_GETFD) < 0, c.kind == Closed);
+    }
+    EXPECT_EXIT((c.as_nobody && !test::become_ordinary_user() ? std::exit(99) : void(),
+                 ::_exit(platform::write_whole_file(descriptor_name(c.pattern, ends[0]), text("new")).reason == c.reason
+                             ? 0
+                             : 1)),
+                testing::ExitedWithCode(0), "");
+    if (c.kind != Closed) ::close(ends[0]);
+    std::string got;
+    if (c.kind == Socket) {
+      char buffer[16];
+      const ssize_t n = ::read(ends[1], buffer, sizeof buffer);
+      got.assign(buffer, size_t(std::max<ssize_t>(n, 0)));
+      ::close(ends[1]);
+    } else {
+      got = test::read_all(file);
+    }
+    EXPECT_EQ(got, *c.reason ? "" : "new");
+  }
+}
+
+// An image that cannot be encoded leaves the file as it was, and the reason names what failed.
 TEST(SafeWrite, AnImageThatCannotBeEncodedLeavesTheFileUntouched) {
-  test::TempDir dir;
-  const fs::path file = dir.path / "sheet.png";
-  std::ofstream(file) << "good sheet";
-  EXPECT_FALSE(save_png(file, 0, 0, {}));  // an empty sheet
-  EXPECT_FALSE(save_png(file, 2, 1, std::vector<uint8_t>(7)));
-  EXPECT_EQ(test::read_all(file), "good sheet");
+  const std::string no_size = "a PNG can't hold an image of that size";
+  struct Case {
+    const char* name;
+    uint32_t width, height;
+    size_t bytes;
+    std::string reason;
+  } cases[] = {
+      {"an empty sheet", 0, 0, 0, no_size},
+      {"fewer bytes than pixels", 2, 1, 7, no_size},
+      // Wider than the encoder takes: it fails on its own, with no system error.
+      {"wider than the encoder takes", 1000001, 1, 4000004, "the PNG encoder failed: invalid IHDR data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const fs::path file = dir.path / "sheet.png";
+    std::ofstream(file) << "good sheet";
+    EXPECT_EQ(save_png(file, c.width, c.height, std::vector<uint8_t>(c.bytes)).reason, c.reason);
+    EXPECT_EQ(test::read_all(file), "good sheet");
+    EXPECT_EQ(leftovers(dir.path, {"sheet.png"}), std::vector<std::string>{});
+  }
 }
 
 namespace {
@@ -260,8 +471,9 @@ bool make_file(const fs::path& file, mode_t mode, uid_t owner, gid_t group) {
   return ::chown(file.c_str(), owner, group) == 0 && ::chmod(file.c_str(), mode) == 0;
 }
 
-// A POSIX ACL in the system's form: user::rw- user:65534:rw- group::--- mask::rw- other::---.
-bool give_acl(const fs::path& file) {
+// A POSIX ACL in the system's form, as `attribute` (the access or the default ACL):
+// user::rw- user:65534:rw- group::--- mask::rw- other::---.
+bool give_acl(const fs::path& file, const char* attribute = "system.posix_acl_access") {
   struct Entry {
     uint16_t tag, permissions;
     uint32_t id;
@@ -269,7 +481,17 @@ bool give_acl(const fs::path& file) {
   const uint32_t version = 2;
   std::string value(reinterpret_cast<const char*>(&version), sizeof version);
   value.append(reinterpret_cast<const char*>(entries), sizeof entries);
-  return ::setxattr(file.c_str(), "system.posix_acl_access", value.data(), value.size(), 0) == 0;
+  return ::setxattr(file.c_str(), attribute, value.data(), value.size(), 0) == 0;
+}
+
+// A folder whose default ACL gives user 65534 read and write access to every new file in it.
+bool give_default_acl(const fs::path& file) { return give_acl(file.parent_path(), "system.posix_acl_default"); }
+
+// The file's access ACL as the system stores it; empty without one.
+std::string access_acl(const fs::path& file) {
+  char value[256];
+  const ssize_t n = ::getxattr(file.c_str(), "system.posix_acl_access", value, sizeof value);
+  return n > 0 ? std::string(value, size_t(n)) : std::string();
 }
 
 // Sets or clears a folder's append-only flag (chattr +a).
@@ -300,17 +522,26 @@ struct KernelProtection {
 };
 constexpr const char* kRegularProtection = "/proc/sys/fs/protected_regular";
 
-// In this process only (a child with a mount namespace of its own): /proc is an empty folder,
-// as on a system without it.
-bool hide_proc() {
-  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
-}
 
 // Whether any file of the process was open to others before fchmod gave it its mode.
 std::atomic<bool> exposed{false};
 
 }  // namespace
+
+// Every fsync of this program: whether a folder was synced (a new or changed name made lasting),
+// and, where a case asks for it, a failing sync of a file or of a folder.
+std::atomic<bool> folder_synced{false};
+std::atomic<int> failing_sync{0};  // S_IFREG or S_IFDIR: syncs of that kind fail with EIO
+extern "C" int fsync(int fd) {
+  struct stat st {};
+  const int kind = ::fstat(fd, &st) == 0 ? int(st.st_mode & S_IFMT) : 0;
+  if (kind == S_IFDIR) folder_synced = true;
+  if (kind != 0 && kind == failing_sync) {
+    errno = EIO;
+    return -1;
+  }
+  return int(::syscall(SYS_fsync, fd));
+}
 
 // Every fchmod of this program: the writer gives its new file the old file's mode, and the new
 // file must have been private until then.
@@ -364,6 +595,16 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
        [](const fs::path& file) { return make_file(file, 0664, kNobody, 0); }, Outcome::InPlace},
       {"a file with a POSIX ACL", 0755, false, false,
        [](const fs::path& file) { return make_file(file, 0600, 0, 0) && give_acl(file); }, Outcome::InPlace},
+      {"an ordinary file in a folder with a default ACL", 0755, false, false,
+       [](const fs::path& file) { return make_file(file, 0640, 0, 0) && give_default_acl(file); }, Outcome::Replaced},
+      {"a file of the user's own in a folder with a default ACL", 0777, true, false,
+       [](const fs::path& file) { return make_file(file, 0600, kNobody, kNobody) && give_default_acl(file); },
+       Outcome::Replaced},
+      {"a file with an attribute of the system's security policy", 0755, false, false,
+       [](const fs::path& file) {
+         return make_file(file, 0644, 0, 0) && ::setxattr(file.c_str(), "security.kivran", "set", 3, 0) == 0;
+       },
+       Outcome::Replaced},
       {"a file with an extended attribute", 0755, false, false,
        [](const fs::path& file) {
          return make_file(file, 0644, 0, 0) && ::setxattr(file.c_str(), "user.origin", "kept", 4, 0) == 0;
@@ -384,29 +625,34 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
   };
   test::TempDir dir;
   ::chmod(dir.path.c_str(), 0755);
-  std::vector<std::string> skipped;
+  SkippedRows skipped;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path folder = dir.path / std::to_string(&c - cases);
     fs::create_directory(folder);
     const fs::path file = folder / "file.out";
     if ((c.as_nobody && !root) || !c.setup(file)) {
-      skipped.push_back(c.name);
+      skipped.add(c.name, c.as_nobody && !root ? "the files are given away, which needs root"
+                                                 : "its setup needs root, or what this machine does not allow");
       set_append_only(folder, false);
       continue;
     }
     ::chmod(folder.c_str(), c.folder_mode);
     const bool existed = fs::exists(file);
     const struct stat before = stat_of(file);
+    const std::string acl_before = access_acl(file);
     std::vector<std::string> names = names_in(folder);
     names.push_back(file.filename().string());
 
+    // 1: not written; 2: the new file was open to others before it had its mode; 3: a new or
+    // changed name was not made lasting. The child ends at once: a leak check at exit would
+    // need the /proc that a case hides.
+    const bool renamed = c.outcome == Outcome::Replaced || (!existed && c.outcome == Outcome::InPlace);
     const int failed = c.outcome == Outcome::Refused ? 1 : 0;
-    // 1: not written; 2: the new file was open to others before it had its mode. The child ends
-    // at once: a leak check at exit would need the /proc that a case hides.
     EXPECT_EXIT(((c.without_proc && !hide_proc()) || (c.as_nobody && !test::become_ordinary_user()) ? std::exit(99)
                                                                                                      : void(),
-                 ::umask(022), exposed = false, ::_exit(!write_text(file, "new") ? 1 : exposed ? 2 : 0)),
+                 ::umask(022), exposed = false, folder_synced = false,
+                 ::_exit(!write_text(file, "new") ? 1 : exposed ? 2 : renamed && !folder_synced ? 3 : 0)),
                 testing::ExitedWithCode(failed), "");
 
     const struct stat after = stat_of(file);
@@ -417,12 +663,42 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
       EXPECT_EQ(after.st_uid, before.st_uid);
       EXPECT_EQ(after.st_gid, before.st_gid);
       EXPECT_EQ(after.st_nlink, before.st_nlink);
+      EXPECT_EQ(access_acl(file), acl_before);  // exactly the old file's access
     }
     EXPECT_EQ(leftovers(folder, names), std::vector<std::string>{});
     ::umount2(file.c_str(), MNT_DETACH);
     set_append_only(folder, false);
   }
-  if (!skipped.empty()) GTEST_SKIP() << skipped.size() << " cases need root, or what this machine does not allow";
+}
+
+// A sync that fails is a failed write, whether of the new file or of the folder that gets its name.
+TEST(SafeWrite, AFailedSyncIsAFailedWrite) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  struct Case {
+    const char* name;
+    int failing;  // the kind of file whose sync fails
+    bool append_only;  // the new name is made in place, in a folder that only appends
+  } cases[] = {
+      {"the new file's sync", S_IFREG, false},
+      {"the folder's sync after the rename", S_IFDIR, false},
+      {"the folder's sync after a name made in place", S_IFDIR, true},
+  };
+  SkippedRows skipped;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    if (c.append_only && !set_append_only(dir.path, true)) {
+      skipped.add(c.name, "setting a folder append-only needs root and a file system that allows it");
+      continue;
+    }
+    const fs::path file = dir.path / "new.out";
+    EXPECT_EXIT((failing_sync = c.failing, ::_exit(platform::write_whole_file(file, text("new")).reason ==
+                                                           "input/output error"
+                                                       ? 0
+                                                       : 1)),
+                testing::ExitedWithCode(0), "");
+    set_append_only(dir.path, false);
+  }
 }
 
 // The system follows symbolic links, with its own protection for links planted in a sticky
@@ -440,10 +716,13 @@ TEST(SafeWrite, LinksAreFollowedByTheSystemWithItsProtections) {
       {"a link of the writer's own", false, true},
       {"a link planted by another user", true, false},
   };
-  int checked = 0;
+  SkippedRows skipped;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.planted && (!protected_links || !root)) continue;
+    if (c.planted && (!protected_links || !root)) {
+      skipped.add(c.name, "can only be checked as root where fs.protected_symlinks is 1");
+      continue;
+    }
     test::TempDir dir;
     ::chmod(dir.path.c_str(), 01777);
     const fs::path file = dir.path / "target.out", link = dir.path / "link.out";
@@ -454,10 +733,7 @@ TEST(SafeWrite, LinksAreFollowedByTheSystemWithItsProtections) {
     EXPECT_EQ(test::read_all(file), c.written ? "new" : "old");
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(leftovers(dir.path, {"target.out", "link.out"}), std::vector<std::string>{});
-    checked++;
   }
-  if (checked < int(std::size(cases)))
-    GTEST_SKIP() << "a planted link can only be checked as root where fs.protected_symlinks is 1";
 }
 
 namespace {
@@ -527,6 +803,12 @@ bool writes_beside(pid_t pid, const fs::path& folder, const fs::path& file) {
   return false;
 }
 
+// Whether the child has ended (it is not reaped here).
+bool ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 // Waits for the child's end (killing it after `seconds`); its wait status.
 int wait_for(pid_t pid, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -544,6 +826,19 @@ int wait_for(pid_t pid, double seconds) {
 
 }  // namespace
 
+// Where a case asks for it, the first removal of a name in this process (the signal handler's)
+// is preceded by a second signal to the whole process, as `timeout` sends one to the process and
+// then to its group: the second arrives while the first is handled, and another thread takes it.
+std::atomic<int> second_signal{0};
+extern "C" int unlinkat(int folder, const char* name, int flags) {
+  if (const int sig = second_signal.exchange(0)) {
+    ::kill(::getpid(), sig);
+    const timespec wait{0, 50000000};
+    ::nanosleep(&wait, nullptr);  // time for the other thread to take it
+  }
+  return int(::syscall(SYS_unlinkat, folder, name, flags));
+}
+
 // The crossing render ended by a signal part-way through writing its file leaves the previous
 // file and nothing beside it. The render runs in a child of this program, as the command runs it.
 TEST(SafeWrite, AnInterruptedRenderLeavesNoTemporaryFile) {
@@ -552,14 +847,17 @@ TEST(SafeWrite, AnInterruptedRenderLeavesNoTemporaryFile) {
     int signal;
     bool file_size_limit;  // the system sends it when the file grows past the limit
     bool without_proc;     // the temporary file has a name from the start
+    bool twice;            // a second signal arrives while the first is handled, in another thread
   } cases[] = {
-      {"SIGINT", SIGINT, false, false},
-      {"SIGTERM", SIGTERM, false, false},
-      {"SIGXFSZ", SIGXFSZ, true, false},
-      {"SIGHUP where /proc is missing", SIGHUP, false, true},
-      {"SIGQUIT where /proc is missing", SIGQUIT, false, true},
+      {"SIGINT", SIGINT, false, false, false},
+      {"SIGTERM", SIGTERM, false, false, false},
+      {"SIGXFSZ", SIGXFSZ, true, false, false},
+      {"SIGHUP where /proc is missing", SIGHUP, false, true, false},
+      {"SIGQUIT where /proc is missing", SIGQUIT, false, true, false},
+      {"SIGHUP twice where /proc is missing", SIGHUP, false, true, true},
+      {"SIGTERM twice where /proc is missing", SIGTERM, false, true, true},
   };
-  int skipped = 0;
+  SkippedRows skipped;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
@@ -580,24 +878,29 @@ TEST(SafeWrite, AnInterruptedRenderLeavesNoTemporaryFile) {
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 1);
       ::dup2(null, 2);
+      if (c.twice) {
+        second_signal = c.signal;
+        std::thread([] {
+          for (;;) ::pause();
+        }).detach();
+      }
       run_crossing_render(capture::parse_crossing_options({"render", "crossing", "--seconds", "600", "--out", out}));
       ::_exit(0);
     }
     if (!c.file_size_limit) {
       // Waits until the render is writing, then interrupts it.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!writes_beside(pid, folder, file) && std::chrono::steady_clock::now() < deadline)
+      while (!writes_beside(pid, folder, file) && !ended(pid) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       ::kill(pid, c.signal);
     }
     const int status = wait_for(pid, 60.0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 98) {
-      skipped++;
+      skipped.add(c.name, "needs a mount namespace of its own, which this machine does not allow");
       continue;
     }
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
     EXPECT_EQ(test::read_all(file), "the previous recording");
     EXPECT_EQ(leftovers(folder, {"crossing.wav"}), std::vector<std::string>{});
   }
-  if (skipped) GTEST_SKIP() << skipped << " cases need a mount namespace of their own, which this machine does not allow";
 }

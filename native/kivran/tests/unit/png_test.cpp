@@ -86,7 +86,7 @@ TEST(SavePng, RoundTripAndValidation) {
 
   fs::path bad = tmp.path / "x" / "y" / "bad.png";
   EXPECT_FALSE(save_png(bad, 0, 1, {}));
-  EXPECT_TRUE(fs::is_directory(tmp.path / "x" / "y"));
+  EXPECT_FALSE(fs::exists(tmp.path / "x"));  // a refused image makes no folder either
   EXPECT_FALSE(save_png(bad, 2, 1, std::vector<uint8_t>(7)));
   EXPECT_FALSE(save_png(bad, 2, 1, std::vector<uint8_t>(9)));
   EXPECT_FALSE(save_png(tmp.path, 2, 1, px));  // a folder can't be created as a file
