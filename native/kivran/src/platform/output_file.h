@@ -35,11 +35,12 @@ struct WriteResult {
 // - otherwise a replacement: the content goes to a private file beside the final one (unnamed
 //   where the system allows it), which takes the old file's owner, group and permissions and no
 //   ACL from the folder, is synced and renamed over the final name only when complete.
-// No temporary outlives the write. A signal that ends the process by default (and still had its
-// default action when the first write began) removes a named temporary before the process ends,
-// also when further ending signals arrive meanwhile, in any thread; SIGKILL, or a signal this
-// program handles or ignores, leaves it. Where the system makes unnamed files and /proc is
-// mounted, there is no name to leave.
+// No temporary outlives the write, nor does a file made through a dangling link for a write that
+// did not succeed. A signal that ends the process by default (and still had its default action
+// when the first write began) removes such a name before the process ends, also when further
+// ending signals arrive meanwhile, in any thread (signals.h); so does the console interrupt's
+// second signal. SIGKILL, or a signal this program handles or ignores, leaves it. Where the
+// system makes unnamed files and /proc is mounted, a temporary has no name to leave.
 WriteResult write_whole_file(const std::filesystem::path& path, const std::function<bool(std::FILE*)>& write);
 
 }  // namespace platform

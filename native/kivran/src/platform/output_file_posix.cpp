@@ -3,7 +3,6 @@
 // mount-root and append-only attributes, and extended attributes; each has a plain fallback.
 #ifndef _WIN32
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,18 +12,17 @@
 #endif
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
 #include "platform/output_file.h"
+#include "platform/signals.h"
 #include "util/os_error.h"
 
 namespace platform {
@@ -206,122 +204,18 @@ WriteResult sync_folder(int folder) {
   return ::fsync(folder) == 0 || errno == EBADF || errno == EINVAL ? WriteResult{} : failure(errno);
 }
 
-// Temporary names of this process's writes, for removal when a signal ends the process. A slot
-// is free, taken by a write, busy while its thread makes, renames or removes the file (the
-// ending signals held back in that thread), or names a file.
-//
-// Every ending signal is held back in the handler, in whichever thread takes it, and keeps its
-// handler until the names are removed. The first handler says the process is ending, so that no
-// step begins after it looked, waits out a step under way, removes the names and ends the
-// process with its signal's default action. A thread that takes another ending signal meanwhile,
-// or begins a step, waits until the names are gone and ends the process too.
-enum : int { kFree, kTaken, kBusy, kNamed };
-struct Slot {
-  std::atomic<int> state{kFree};
-  int folder = -1;
-  char name[32] = {};
-};
-std::array<Slot, 16> slots;
-std::atomic<int> ending{0};         // the first ending signal taken, once one is
-std::atomic<bool> removed{false};   // the names of that ending are removed
-sigset_t ending_signals;  // the signals that end the process by default, taken over here
-
-void pause_briefly() {
-  const timespec tenth_ms{0, 100000};
-  ::nanosleep(&tenth_ms, nullptr);
-}
-
-// Ends the process as `sig` ends it by default (the ending signals are held back in this thread).
-[[noreturn]] void end_as(int sig) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(sig, &action, nullptr);
-  ::raise(sig);
-  sigset_t just;
-  sigemptyset(&just);
-  sigaddset(&just, sig);
-  ::pthread_sigmask(SIG_UNBLOCK, &just, nullptr);  // the signal is taken here, by its default action
-  ::_exit(128 + sig);
-}
-
-// Waits until the first handler has removed the names, then ends the process.
-[[noreturn]] void wait_for_the_end() {
-  while (!removed.load()) pause_briefly();
-  end_as(ending.load());
-}
-
-void remove_temporaries_and_end(int sig) {
-  int first = 0;
-  if (!ending.compare_exchange_strong(first, sig)) wait_for_the_end();
-  for (Slot& slot : slots) {
-    int state = kBusy;
-    while ((state = slot.state.load()) == kBusy) pause_briefly();
-    if (state == kNamed) ::unlinkat(slot.folder, slot.name, 0);
-  }
-  removed.store(true);
-  end_as(sig);
-}
-
-bool ends_process(int sig) {
-  for (int other : {SIGKILL, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGCONT, SIGURG, SIGWINCH})
-    if (sig == other) return false;
-  return true;
-}
-
-// Takes over every signal whose default action ends the process and that still has it.
-void take_over_ending_signals() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    sigemptyset(&ending_signals);
-    for (int sig = 1; sig <= SIGRTMAX; sig++) {
-      struct sigaction old {};
-      if (ends_process(sig) && ::sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) &&
-          old.sa_handler == SIG_DFL)
-        sigaddset(&ending_signals, sig);
-    }
-    struct sigaction action {};
-    action.sa_handler = remove_temporaries_and_end;
-    action.sa_mask = ending_signals;
-    for (int sig = 1; sig <= SIGRTMAX; sig++)
-      if (sigismember(&ending_signals, sig) == 1 && ::sigaction(sig, &action, nullptr) != 0)
-        sigdelset(&ending_signals, sig);
-  });
-}
-
-// Runs one step on the slot's file; `step` returns whether the slot's name exists after it.
-template <class Step>
-void step_on(Slot& slot, Step step) {
-  sigset_t previous;
-  ::pthread_sigmask(SIG_BLOCK, &ending_signals, &previous);
-  const int before = slot.state.exchange(kBusy);
-  if (ending.load()) {  // a signal is ending the process: begin nothing more
-    slot.state.store(before);
-    wait_for_the_end();
-  }
-  slot.state.store(step() ? kNamed : kTaken);
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
-
-// A slot for one write, given back (its file removed unless renamed) when the write ends.
+// The private new file of one write and the name it has, if any: a name that an ending signal
+// removes, and that goes when the write ends unless it was renamed.
 struct Temporary {
-  Slot* slot = nullptr;
-  explicit Temporary(int folder) {
-    take_over_ending_signals();
-    for (Slot& s : slots) {
-      int free = kFree;
-      if (!s.state.compare_exchange_strong(free, kTaken)) continue;
-      slot = &s;
-      slot->folder = folder;
-      return;
-    }
-  }
+  RemovedOnEnd registered;
+  int folder;
+  char name[32] = {};
+  bool named = false;
+  explicit Temporary(int f) : registered(f), folder(f) {}
   ~Temporary() {
-    if (!slot) return;
-    if (slot->state.load() == kNamed) step_on(*slot, [&] { return ::unlinkat(slot->folder, slot->name, 0) != 0; });
-    slot->state.store(kFree);
+    if (named) registered.step(name, [&] { return ::unlinkat(folder, name, 0) != 0; });
   }
-  // Puts a fresh random name, so short that any final name leaves room for it, in the slot.
+  // A fresh random name, so short that any final name leaves room for it.
   void new_name() {
     uint64_t bits = 0;
 #ifdef __linux__
@@ -334,26 +228,27 @@ struct Temporary {
       bits = (uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 30) ^ (uint64_t(::getpid()) << 48) ^ counter++) *
              0x9E3779B97F4A7C15ull;
     }
-    std::snprintf(slot->name, sizeof slot->name, ".kivran-%016llx.tmp", static_cast<unsigned long long>(bits));
+    std::snprintf(name, sizeof name, ".kivran-%016llx.tmp", static_cast<unsigned long long>(bits));
   }
   // Retries `make` (which sets errno) under fresh names while the name is taken.
   template <class Make>
   int under_new_name(Make make) {
     int result = -1, error = EEXIST;
-    for (int attempt = 0; attempt < kTries && error == EEXIST; attempt++)
-      step_on(*slot, [&] {
-        new_name();
-        result = make(slot->name);
+    for (int attempt = 0; attempt < kTries && error == EEXIST; attempt++) {
+      new_name();
+      named = registered.step(name, [&] {
+        result = make(name);
         error = result < 0 ? errno : 0;
         return result >= 0;
       });
+    }
     errno = error;
     return result;
   }
 };
 
 // A new file in `folder` that nobody else can open: unnamed where the system allows it (it is
-// named only when complete), else under a random name, in the slot before the file exists.
+// named only when complete), else under a random name, registered before the file exists.
 Fd make_file(Temporary& temporary, int folder, mode_t mode, bool& unnamed) {
   unnamed = false;
 #ifdef O_TMPFILE
@@ -398,7 +293,7 @@ struct Replacement {
 // and no ACL the folder would give it, gets the content and is renamed over the final name.
 Replacement replace(const Place& place, const struct stat* old, const Writer& write) {
   Temporary temporary(place.folder.fd);
-  if (!temporary.slot) return {Replacement::Failed, failure(EAGAIN)};
+  if (!temporary.registered) return {Replacement::Failed, failure(EAGAIN)};
   bool unnamed = false;
   const Fd fresh = make_file(temporary, place.folder.fd, old ? 0600 : 0666, unnamed);
   struct stat now {};
@@ -418,8 +313,8 @@ Replacement replace(const Place& place, const struct stat* old, const Writer& wr
       }) < 0)
     return {Replacement::Failed, failure(errno)};
   int error = 0;
-  step_on(*temporary.slot, [&] {
-    error = ::renameat(place.folder.fd, temporary.slot->name, place.folder.fd, place.name.c_str()) == 0 ? 0 : errno;
+  temporary.named = temporary.registered.step(temporary.name, [&] {
+    error = ::renameat(place.folder.fd, temporary.name, place.folder.fd, place.name.c_str()) == 0 ? 0 : errno;
     return error != 0;
   });
   if (error) return {Replacement::Failed, failure(error)};
@@ -471,11 +366,23 @@ WriteResult write_whole_file(const std::filesystem::path& path, const Writer& wr
   struct stat st {}, own {};
   if (file.fd >= 0 && ::fstat(file.fd, &st) != 0) return failure(errno);
   const bool link = ::fstatat(folder.fd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+  // A file made through a dangling link is made where the link leads, exclusively (so that it is
+  // this open's own), and registered from the moment it exists: it goes again unless the write
+  // succeeds, also when a signal ends the process. Made meanwhile by another, it is opened as any.
+  RemovedOnEnd made(place.folder.fd);
   bool created = false;
   if (file.fd >= 0 ? S_ISREG(st.st_mode) : link) {
-    Fd shell(::openat(folder.fd, name.c_str(), kOpen | O_CREAT, 0666));
+    Fd shell;
+    if (file.fd < 0) {
+      if (!made) return failure(EAGAIN);
+      created = made.step(place.name.c_str(), [&] {
+        shell = Fd(::openat(place.folder.fd, place.name.c_str(), kOpen | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
+        return shell.fd >= 0;
+      });
+    }
+    if (!created) shell = Fd(::openat(folder.fd, name.c_str(), kOpen | O_CREAT, 0666));
     if (shell.fd < 0) return failure(errno);
-    if (file.fd < 0 && ::fstat(shell.fd, &st) == 0) created = true, file = std::move(shell);
+    if (file.fd < 0 && ::fstat(shell.fd, &st) == 0) file = std::move(shell);
   }
   Facts facts;
   facts.exists = file.fd >= 0;
@@ -489,12 +396,13 @@ WriteResult write_whole_file(const std::filesystem::path& path, const Writer& wr
     facts.attributes = has_extended_attributes(file.fd);
     facts.mount_point = mount_root(file.fd, place.folder.fd, st);
   }
-  // A file made through a dangling link goes again unless the write succeeds.
   const auto unmake = [&] {
-    struct stat there {};
-    if (created && facts.named && ::fstatat(place.folder.fd, place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-        same_file(there, st))
-      ::unlinkat(place.folder.fd, place.name.c_str(), 0);
+    if (!created) return;
+    made.step(place.name.c_str(), [&] {
+      struct stat there {};
+      return ::fstatat(place.folder.fd, place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && same_file(there, st) &&
+             ::unlinkat(place.folder.fd, place.name.c_str(), 0) != 0;
+    });
   };
   try {
     const WriteResult written = write_to(place, std::move(file), st, facts, write);

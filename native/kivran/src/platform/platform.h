@@ -42,8 +42,10 @@ struct FileBytes {
 FileBytes read_regular_file(const std::filesystem::path& path, size_t limit);
 
 // Console interrupt: a thread named "ctrl-c" waits for SIGINT / SIGTERM (Windows: a console
-// control handler) and calls `on_interrupt` each time. The handler is a plain function taking
-// a context pointer; it runs on that thread. False when it cannot be set up (or already is).
+// control handler) and calls `on_interrupt` at the first. A second one ends the process at once,
+// as that signal's default action does (the system's own handler on Windows), after removing
+// the names signals.h keeps. The handler is a plain function taking a context pointer; it runs
+// on that thread. False when it cannot be set up (or already is). POSIX form in signals_posix.cpp.
 using InterruptHandler = void (*)(void* context);
 bool install_console_interrupt(InterruptHandler on_interrupt, void* context);
 

@@ -2,7 +2,6 @@
 #ifndef _WIN32
 #include <SDL.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/auxv.h>
@@ -10,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -146,37 +144,6 @@ FileBytes read_regular_file(const std::filesystem::path& path, size_t limit) {
   FileBytes out = read_open_file(fd, limit);
   close(fd);
   return out;
-}
-
-namespace {
-std::atomic<bool> interrupt_installed{false};
-}
-
-bool install_console_interrupt(InterruptHandler on_interrupt, void* context) {
-  if (interrupt_installed.exchange(true)) return false;
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  // Threads started from here on inherit the mask, so only the waiting thread takes the signals.
-  if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) {
-    interrupt_installed = false;
-    return false;
-  }
-  try {
-    std::thread([set, on_interrupt, context] {
-      pthread_setname_np(pthread_self(), "ctrl-c");
-      for (;;) {
-        int sig = 0;
-        if (sigwait(&set, &sig) == 0) on_interrupt(context);
-      }
-    }).detach();
-  } catch (...) {
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    interrupt_installed = false;
-    return false;
-  }
-  return true;
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -25,8 +26,11 @@ std::wstring widen(std::string_view s) {
 }
 InterruptHandler g_handler = nullptr;
 void* g_context = nullptr;
+std::atomic<bool> g_interrupted{false};
+// The first event calls the handler; a later one goes on to the system's own, which ends the process.
 BOOL WINAPI on_console(DWORD) {
-  if (g_handler) g_handler(g_context);
+  if (!g_handler || g_interrupted.exchange(true)) return FALSE;
+  g_handler(g_context);
   return TRUE;
 }
 }  // namespace

@@ -16,6 +16,7 @@ cleanup() {
     child=$(pgrep -P "$app_pid" 2>/dev/null || true)
     kill -KILL $child "$app_pid" 2>/dev/null || true
   fi
+  [ -n "$xvfb_pid" ] && kill -CONT "$xvfb_pid" 2>/dev/null || true  # a stopped server takes no TERM
   [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
   if [ $code -ne 0 ] && [ -s "$work/err" ]; then
@@ -66,6 +67,22 @@ wait_app() {
 }
 
 app_running() { [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; }
+
+# The program's own process id (timeout's child): a signal sent to it arrives once, where
+# timeout would pass it on to the program and then to its whole group.
+program_pid() {
+  local pid
+  pid=$(pgrep -P "$app_pid" -x kivran | head -n 1 || true)
+  [ -n "$pid" ] || fail "the program is not running"
+  echo "$pid"
+}
+
+# Whether signal `sig` (a name) sent to process `pid` is still waiting to be taken.
+signal_pending() {
+  local mask
+  mask=$(awk '/^ShdPnd:/ { print $2 }' "/proc/$1/status" 2>/dev/null || true)
+  [ -n "$mask" ] && (((16#$mask >> ($(kill -l "$2") - 1)) & 1))
+}
 
 # Like wait_app, but false (the program left running) when it has not ended within `limit` seconds.
 wait_app_within() {

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -29,6 +30,7 @@
 #include "support/ordinary_user.h"
 #include "support/support.h"
 #include "platform/output_file.h"
+#include "platform/platform.h"
 #include "util/png.h"
 
 namespace fs = std::filesystem;
@@ -826,36 +828,56 @@ int wait_for(pid_t pid, double seconds) {
 
 }  // namespace
 
-// Where a case asks for it, the first removal of a name in this process (the signal handler's)
-// is preceded by a second signal to the whole process, as `timeout` sends one to the process and
-// then to its group: the second arrives while the first is handled, and another thread takes it.
+// Where a case asks for it, the handler that removes the names (in a child) first sends a second
+// signal to the whole process, as `timeout` sends one to the process and then to its group, and
+// goes on only once another thread has taken it; it then writes a byte to `twice_report`.
 std::atomic<int> second_signal{0};
-extern "C" int unlinkat(int folder, const char* name, int flags) {
-  if (const int sig = second_signal.exchange(0)) {
-    ::kill(::getpid(), sig);
-    const timespec wait{0, 50000000};
-    ::nanosleep(&wait, nullptr);  // time for the other thread to take it
+std::atomic<bool> second_taken{false};
+int twice_report = -1;
+extern "C" void kivran_ending_signal_taken(int sig, bool removing) {
+  if (!removing) {
+    second_taken = true;
+    return;
   }
-  return int(::syscall(SYS_unlinkat, folder, name, flags));
+  if (second_signal.exchange(0) == 0) return;
+  ::kill(::getpid(), sig);
+  while (!second_taken.load()) ::sched_yield();
+  const char taken = 't';
+  if (::write(twice_report, &taken, 1) != 1) ::_exit(97);
 }
 
+namespace {
+// The next byte the child writes to `fd`, or 0 at its end or after `seconds`.
+char next_byte(int fd, int seconds) {
+  pollfd ready{fd, POLLIN, 0};
+  char byte = 0;
+  return ::poll(&ready, 1, seconds * 1000) == 1 && ::read(fd, &byte, 1) == 1 ? byte : 0;
+}
+}  // namespace
+
 // The crossing render ended by a signal part-way through writing its file leaves the previous
-// file and nothing beside it. The render runs in a child of this program, as the command runs it.
+// file and nothing beside it; written through a link to no file yet, it leaves no file there. The
+// render runs in a child of this program, as the command runs it.
 TEST(SafeWrite, AnInterruptedRenderLeavesNoTemporaryFile) {
   struct Case {
     const char* name;
     int signal;
     bool file_size_limit;  // the system sends it when the file grows past the limit
     bool without_proc;     // the temporary file has a name from the start
-    bool twice;            // a second signal arrives while the first is handled, in another thread
+    bool twice;            // a second signal arrives while the first removes the names, in another thread
+    bool dangling_link;    // the name given is a link to a file that does not exist yet
   } cases[] = {
-      {"SIGINT", SIGINT, false, false, false},
-      {"SIGTERM", SIGTERM, false, false, false},
-      {"SIGXFSZ", SIGXFSZ, true, false, false},
-      {"SIGHUP where /proc is missing", SIGHUP, false, true, false},
-      {"SIGQUIT where /proc is missing", SIGQUIT, false, true, false},
-      {"SIGHUP twice where /proc is missing", SIGHUP, false, true, true},
-      {"SIGTERM twice where /proc is missing", SIGTERM, false, true, true},
+      {"SIGINT", SIGINT, false, false, false, false},
+      {"SIGTERM", SIGTERM, false, false, false, false},
+      {"SIGXFSZ", SIGXFSZ, true, false, false, false},
+      {"SIGHUP where /proc is missing", SIGHUP, false, true, false, false},
+      {"SIGQUIT where /proc is missing", SIGQUIT, false, true, false, false},
+      {"SIGHUP twice where /proc is missing", SIGHUP, false, true, true, false},
+      {"SIGTERM twice where /proc is missing", SIGTERM, false, true, true, false},
+      {"SIGTERM through a dangling link", SIGTERM, false, false, false, true},
+      {"SIGINT through a dangling link", SIGINT, false, false, false, true},
+      {"SIGHUP through a dangling link", SIGHUP, false, false, false, true},
+      {"SIGTERM twice through a dangling link", SIGTERM, false, false, true, true},
   };
   SkippedRows skipped;
   for (const Case& c : cases) {
@@ -863,11 +885,20 @@ TEST(SafeWrite, AnInterruptedRenderLeavesNoTemporaryFile) {
     test::TempDir dir;
     const fs::path folder = fs::canonical(dir.path);
     const fs::path file = folder / "crossing.wav";
-    std::ofstream(file) << "the previous recording";
-    const std::string out = file.string();
+    const fs::path named = c.dangling_link ? folder / "link.wav" : file;
+    if (c.dangling_link) {
+      fs::create_symlink("crossing.wav", named);
+    } else {
+      std::ofstream(file) << "the previous recording";
+    }
+    const std::string out = named.string();
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      ::close(report[0]);
+      twice_report = report[1];
       rlimit no_core{0, 0}, small{1 << 16, 1 << 16};
       ::setrlimit(RLIMIT_CORE, &no_core);
       if (c.file_size_limit) ::setrlimit(RLIMIT_FSIZE, &small);
@@ -887,20 +918,92 @@ TEST(SafeWrite, AnInterruptedRenderLeavesNoTemporaryFile) {
       run_crossing_render(capture::parse_crossing_options({"render", "crossing", "--seconds", "600", "--out", out}));
       ::_exit(0);
     }
+    ::close(report[1]);
     if (!c.file_size_limit) {
       // Waits until the render is writing, then interrupts it.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!writes_beside(pid, folder, file) && !ended(pid) && std::chrono::steady_clock::now() < deadline)
+      while (!writes_beside(pid, folder, named) && !ended(pid) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       ::kill(pid, c.signal);
     }
     const int status = wait_for(pid, 60.0);
+    const char reported = next_byte(report[0], 0);
+    ::close(report[0]);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 98) {
       skipped.add(c.name, "needs a mount namespace of its own, which this machine does not allow");
       continue;
     }
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
-    EXPECT_EQ(test::read_all(file), "the previous recording");
-    EXPECT_EQ(leftovers(folder, {"crossing.wav"}), std::vector<std::string>{});
+    EXPECT_EQ(reported, c.twice ? 't' : 0) << "the second signal was not taken while the first removed the names";
+    if (c.dangling_link) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+      EXPECT_TRUE(fs::is_symlink(named));
+      EXPECT_EQ(leftovers(folder, {"link.wav"}), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(test::read_all(file), "the previous recording");
+      EXPECT_EQ(leftovers(folder, {"crossing.wav"}), std::vector<std::string>{});
+    }
+  }
+}
+
+namespace {
+int interrupts[2] = {-1, -1};  // the console interrupt's handler writes a byte to [1] each time
+void on_interrupt(void*) {
+  const char byte = 'i';
+  if (::write(interrupts[1], &byte, 1) != 1) ::_exit(97);
+}
+}  // namespace
+
+// The window mode's console interrupt: after the first SIGINT or SIGTERM the process goes on,
+// the second ends it by its own signal, and the file a write through a link to no file yet is
+// making goes with it. The write runs in a child of this program, its writer waiting on the
+// interrupts.
+TEST(SafeWrite, ASecondConsoleInterruptEndsTheWriteAndLeavesNoFile) {
+  struct Case {
+    const char* name;
+    int first, second;
+  } cases[] = {
+      {"SIGINT, SIGINT", SIGINT, SIGINT},
+      {"SIGTERM, SIGTERM", SIGTERM, SIGTERM},
+      {"SIGINT, SIGTERM", SIGINT, SIGTERM},
+      {"SIGTERM, SIGINT", SIGTERM, SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const fs::path folder = fs::canonical(dir.path);
+    fs::create_symlink("shot.png", folder / "link.png");
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(report[0]);
+      rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      if (::pipe(interrupts) != 0 || !platform::install_console_interrupt(on_interrupt, nullptr)) ::_exit(96);
+      platform::write_whole_file(folder / "link.png", [&](std::FILE*) {
+        char byte = 'w';  // writing; then, once interrupted, still running
+        if (::write(report[1], &byte, 1) != 1 || ::read(interrupts[0], &byte, 1) != 1) ::_exit(95);
+        byte = 'r';
+        if (::write(report[1], &byte, 1) != 1) ::_exit(95);
+        for (;;) ::pause();
+        return true;
+      });
+      ::_exit(0);
+    }
+    ::close(report[1]);
+    EXPECT_EQ(next_byte(report[0], 30), 'w');
+    ::kill(pid, c.first);
+    EXPECT_EQ(next_byte(report[0], 30), 'r');
+    ::kill(pid, c.second);
+    const int status = wait_for(pid, 30.0);
+    ::close(report[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.second) << status;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "shot.png")));
+    EXPECT_EQ(leftovers(folder, {"link.png"}), std::vector<std::string>{});
   }
 }

@@ -2,15 +2,32 @@
 # the window destroyed by another X client (while drawing, and while unmapped) each end the
 # process soon and without an X error report: normally, with code 0, when no screenshot was
 # asked for; with code 1, no file and the line that says why when one was asked for and not yet
-# taken.
+# taken. With the display server stopped, so that the program waits on it, a second SIGTERM or
+# SIGINT ends it at once, by that signal.
 source "$2/native/kivran/tests/support/window.bash"
 start_xvfb
+
+# Stops the display server and sends the program two of the signal `sig` (lower case), the second
+# once the first is taken. The server goes on once the program has ended.
+twice_with_the_display_stopped() {
+  local sig=${1^^} pid end
+  pid=$(program_pid)
+  kill -STOP "$xvfb_pid"
+  kill -"$sig" "$pid"
+  end=$((SECONDS + 20))
+  while signal_pending "$pid" "$sig"; do
+    [ $SECONDS -lt $end ] || fail "the program did not take SIG$sig"
+    sleep 0.1
+  done
+  kill -"$sig" "$pid"
+}
 
 # Ends the running program's window in one of the ways above.
 end_by() {
   case $1 in
     close) close_request "$window" ;;
-    interrupt) kill -INT "$app_pid" ;;
+    interrupt) kill -INT "$(program_pid)" ;;
+    term-twice-stopped | int-twice-stopped) twice_with_the_display_stopped "${1%%-*}" ;;
     destroy) timeout 10 xdotool windowclose "$window" ;;
     destroy-unmapped)
       timeout 10 xdotool windowunmap --sync "$window"
@@ -29,6 +46,8 @@ rows=(
   "close            screenshot 1 Closed before the screenshot: no screenshot."
   "destroy          screenshot 1 Closed before the screenshot: no screenshot."
   "interrupt        screenshot 1 Stopped before the screenshot: no screenshot."
+  "term-twice-stopped - 143"
+  "int-twice-stopped  - 130"
 )
 for row in "${rows[@]}"; do
   read -r way shot code line <<<"$row"
@@ -40,6 +59,7 @@ for row in "${rows[@]}"; do
   sleep 2
   end_by "$way"
   wait_app_within 20 || fail "$what: the program still runs 20 s later"
+  kill -CONT "$xvfb_pid"
   [ "$app_code" = "$code" ] || fail "$what ended the program with code $app_code, not $code"
   if grep -E 'X Error|BadWindow|BadDrawable' "$work/err" >&2; then fail "$what: an X error was reported"; fi
   [ ! -e "$work/never.png" ] || fail "$what left a screenshot"
