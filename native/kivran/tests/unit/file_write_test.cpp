@@ -853,6 +853,24 @@ char next_byte(int fd, int seconds) {
   char byte = 0;
   return ::poll(&ready, 1, seconds * 1000) == 1 && ::read(fd, &byte, 1) == 1 ? byte : 0;
 }
+
+// A child of this process with no core file and no signal blocked, and a pipe from it: `report`
+// is the end each side keeps (the child's writes, the parent's reads).
+pid_t fork_reporting(int& report) {
+  int ends[2];
+  if (::pipe(ends) != 0) return -1;
+  const pid_t pid = ::fork();
+  ::close(ends[pid == 0 ? 0 : 1]);
+  report = ends[pid == 0 ? 1 : 0];
+  if (pid == 0) {
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  }
+  return pid;
+}
 }  // namespace
 
 // The crossing render ended by a signal part-way through writing its file leaves the previous
@@ -892,20 +910,14 @@ TEST(SafeWrite, AnInterruptedRenderLeavesNoTemporaryFile) {
       std::ofstream(file) << "the previous recording";
     }
     const std::string out = named.string();
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t pid = ::fork();
+    int report = -1;
+    const pid_t pid = fork_reporting(report);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      ::close(report[0]);
-      twice_report = report[1];
-      rlimit no_core{0, 0}, small{1 << 16, 1 << 16};
-      ::setrlimit(RLIMIT_CORE, &no_core);
+      twice_report = report;
+      rlimit small{1 << 16, 1 << 16};
       if (c.file_size_limit) ::setrlimit(RLIMIT_FSIZE, &small);
       if (c.without_proc && !hide_proc()) ::_exit(98);
-      sigset_t none;
-      sigemptyset(&none);
-      ::sigprocmask(SIG_SETMASK, &none, nullptr);
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 1);
       ::dup2(null, 2);
@@ -918,7 +930,6 @@ TEST(SafeWrite, AnInterruptedRenderLeavesNoTemporaryFile) {
       run_crossing_render(capture::parse_crossing_options({"render", "crossing", "--seconds", "600", "--out", out}));
       ::_exit(0);
     }
-    ::close(report[1]);
     if (!c.file_size_limit) {
       // Waits until the render is writing, then interrupts it.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -927,8 +938,8 @@ TEST(SafeWrite, AnInterruptedRenderLeavesNoTemporaryFile) {
       ::kill(pid, c.signal);
     }
     const int status = wait_for(pid, 60.0);
-    const char reported = next_byte(report[0], 0);
-    ::close(report[0]);
+    const char reported = next_byte(report, 0);
+    ::close(report);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 98) {
       skipped.add(c.name, "needs a mount namespace of its own, which this machine does not allow");
       continue;
@@ -973,35 +984,27 @@ TEST(SafeWrite, ASecondConsoleInterruptEndsTheWriteAndLeavesNoFile) {
     test::TempDir dir;
     const fs::path folder = fs::canonical(dir.path);
     fs::create_symlink("shot.png", folder / "link.png");
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t pid = ::fork();
+    int report = -1;
+    const pid_t pid = fork_reporting(report);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      ::close(report[0]);
-      rlimit no_core{0, 0};
-      ::setrlimit(RLIMIT_CORE, &no_core);
-      sigset_t none;
-      sigemptyset(&none);
-      ::sigprocmask(SIG_SETMASK, &none, nullptr);
       if (::pipe(interrupts) != 0 || !platform::install_console_interrupt(on_interrupt, nullptr)) ::_exit(96);
       platform::write_whole_file(folder / "link.png", [&](std::FILE*) {
         char byte = 'w';  // writing; then, once interrupted, still running
-        if (::write(report[1], &byte, 1) != 1 || ::read(interrupts[0], &byte, 1) != 1) ::_exit(95);
+        if (::write(report, &byte, 1) != 1 || ::read(interrupts[0], &byte, 1) != 1) ::_exit(95);
         byte = 'r';
-        if (::write(report[1], &byte, 1) != 1) ::_exit(95);
+        if (::write(report, &byte, 1) != 1) ::_exit(95);
         for (;;) ::pause();
         return true;
       });
       ::_exit(0);
     }
-    ::close(report[1]);
-    EXPECT_EQ(next_byte(report[0], 30), 'w');
+    EXPECT_EQ(next_byte(report, 30), 'w');
     ::kill(pid, c.first);
-    EXPECT_EQ(next_byte(report[0], 30), 'r');
+    EXPECT_EQ(next_byte(report, 30), 'r');
     ::kill(pid, c.second);
     const int status = wait_for(pid, 30.0);
-    ::close(report[0]);
+    ::close(report);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.second) << status;
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "shot.png")));
     EXPECT_EQ(leftovers(folder, {"link.png"}), std::vector<std::string>{});
