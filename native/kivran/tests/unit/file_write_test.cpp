@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdarg>
 #include <fstream>
 #include <functional>
 #include <new>
@@ -714,9 +715,12 @@ TEST(SafeWrite, LinksAreFollowedByTheSystemWithItsProtections) {
     const char* name;
     bool planted;  // the link belongs to another user than the writer and the folder's owner
     bool written;
+    bool dangling = false;  // the link leads to no file yet
   } cases[] = {
       {"a link of the writer's own", false, true},
       {"a link planted by another user", true, false},
+      {"a link of the writer's own to no file yet", false, true, true},
+      {"a link planted by another user to no file yet", true, false, true},
   };
   SkippedRows skipped;
   for (const Case& c : cases) {
@@ -728,11 +732,15 @@ TEST(SafeWrite, LinksAreFollowedByTheSystemWithItsProtections) {
     test::TempDir dir;
     ::chmod(dir.path.c_str(), 01777);
     const fs::path file = dir.path / "target.out", link = dir.path / "link.out";
-    std::ofstream(file) << "old";
+    if (!c.dangling) std::ofstream(file) << "old";
     fs::create_symlink(file, link);
     if (c.planted) ::lchown(link.c_str(), kNobody, kNobody);
     EXPECT_EQ(write_text(link, "new"), c.written);
-    EXPECT_EQ(test::read_all(file), c.written ? "new" : "old");
+    if (c.written || !c.dangling) {
+      EXPECT_EQ(test::read_all(file), c.written ? "new" : "old");
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+    }
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(leftovers(dir.path, {"target.out", "link.out"}), std::vector<std::string>{});
   }
@@ -1008,5 +1016,51 @@ TEST(SafeWrite, ASecondConsoleInterruptEndsTheWriteAndLeavesNoFile) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.second) << status;
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "shot.png")));
     EXPECT_EQ(leftovers(folder, {"link.png"}), std::vector<std::string>{});
+  }
+}
+
+// Where a case arms it, the next open that may make a file first makes this one, as another
+// process may between the opens of a write.
+std::atomic<const char*> made_meanwhile{nullptr};
+extern "C" int openat(int folder, const char* name, int flags, ...) {
+  int mode = 0;
+  if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = va_arg(args, int);
+    va_end(args);
+  }
+  if (const char* other = flags & O_CREAT ? made_meanwhile.exchange(nullptr) : nullptr) {
+    const int fd = int(::syscall(SYS_openat, AT_FDCWD, other, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (fd >= 0 && ::write(fd, "another's", 9) == 9) ::close(fd);
+  }
+  return int(::syscall(SYS_openat, folder, name, flags, mode));
+}
+
+// A write through a link to no file yet that gives up takes away the file it made there, and
+// only that: a file another process made there meanwhile stays.
+TEST(SafeWrite, AFailedWriteThroughADanglingLinkRemovesOnlyItsOwnFile) {
+  struct Case {
+    const char* name;
+    bool made_by_another;
+    const char* after;  // what the link leads to then, or none
+  } cases[] = {
+      {"made by the write", false, nullptr},
+      {"made by another between the opens", true, "another's"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const fs::path target = dir.path / "target.txt", link = dir.path / "link.txt";
+    fs::create_symlink("target.txt", link);
+    if (c.made_by_another) made_meanwhile = target.c_str();
+    EXPECT_FALSE(platform::write_whole_file(link, [](std::FILE*) { return false; }));
+    made_meanwhile = nullptr;
+    if (c.after) {
+      EXPECT_EQ(test::read_all(target), c.after);
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
   }
 }
