@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -369,13 +370,13 @@ WriteResult write_whole_file(const std::filesystem::path& path, const Writer& wr
   // A file made through a dangling link is made where the link leads, exclusively (so that it is
   // this open's own), and registered from the moment it exists: it goes again unless the write
   // succeeds, also when a signal ends the process. Made meanwhile by another, it is opened as any.
-  RemovedOnEnd made(place.folder.fd);
+  std::optional<RemovedOnEnd> made;
   bool created = false;
   if (file.fd >= 0 ? S_ISREG(st.st_mode) : link) {
     Fd shell;
     if (file.fd < 0) {
-      if (!made) return failure(EAGAIN);
-      created = made.step(place.name.c_str(), [&] {
+      if (!made.emplace(place.folder.fd)) return failure(EAGAIN);
+      created = made->step(place.name.c_str(), [&] {
         shell = Fd(::openat(place.folder.fd, place.name.c_str(), kOpen | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
         return shell.fd >= 0;
       });
@@ -398,7 +399,7 @@ WriteResult write_whole_file(const std::filesystem::path& path, const Writer& wr
   }
   const auto unmake = [&] {
     if (!created) return;
-    made.step(place.name.c_str(), [&] {
+    made->step(place.name.c_str(), [&] {
       struct stat there {};
       return ::fstatat(place.folder.fd, place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && same_file(there, st) &&
              ::unlinkat(place.folder.fd, place.name.c_str(), 0) != 0;

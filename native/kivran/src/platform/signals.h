@@ -24,7 +24,7 @@ class RemovedOnEnd {
   // returns whether that name then holds this process's file, where no ending signal cuts it: one
   // that arrives meanwhile ends the process after the step, one that is already ending it ends
   // it before. From then on the name is removed by an ending signal exactly when `step` said so.
-  // Returns what `step` returned.
+  // Returns what `step` returned. Only for one that holds a name.
   bool step(const char* name, const std::function<bool()>& step);
 
  private:
