@@ -1037,24 +1037,50 @@ extern "C" int openat(int folder, const char* name, int flags, ...) {
   return int(::syscall(SYS_openat, folder, name, flags, mode));
 }
 
-// A write through a link to no file yet that gives up takes away the file it made there, and
-// only that: a file another process made there meanwhile stays.
-TEST(SafeWrite, AFailedWriteThroughADanglingLinkRemovesOnlyItsOwnFile) {
+// A write through a link to no file yet makes the file where the link leads, as the system's own
+// open would make it for that user; one that fails takes away the file it made there, and only
+// that: a file another process made there meanwhile stays. Each write runs in a child, as an
+// ordinary user where the case says so.
+TEST(SafeWrite, AWriteThroughADanglingLinkRemovesOnlyItsOwnFile) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into the folder made here
   struct Case {
     const char* name;
-    bool made_by_another;
-    const char* after;  // what the link leads to then, or none
+    const char* target;    // where the link leads, under the test's folder
+    bool gives_up;         // the writer makes no content
+    bool made_by_another;  // a file is made there between the write's opens
+    bool as_nobody;
+    const char* reason;  // why the write failed, or none
+    const char* after;   // what the target then holds, or none
   } cases[] = {
-      {"made by the write", false, nullptr},
-      {"made by another between the opens", true, "another's"},
+      {"written", "target.txt", false, false, false, nullptr, "new"},
+      {"given up", "target.txt", true, false, false, "its content could not be made", nullptr},
+      {"given up, made by another between the opens", "target.txt", true, true, false,
+       "its content could not be made", "another's"},
+      {"written by an ordinary user where it may", "open/target.txt", false, false, true, nullptr, "new"},
+      {"refused to an ordinary user where it may not", "locked/target.txt", false, false, true, "permission denied",
+       nullptr},
   };
+  SkippedRows skipped;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.as_nobody && ::geteuid() != 0) {
+      skipped.add(c.name, "the files are given away, which needs root");
+      continue;
+    }
     test::TempDir dir;
-    const fs::path target = dir.path / "target.txt", link = dir.path / "link.txt";
-    fs::create_symlink("target.txt", link);
+    ::chmod(dir.path.c_str(), 0755);
+    fs::create_directory(dir.path / "locked");
+    fs::create_directory(dir.path / "open");
+    ::chmod((dir.path / "open").c_str(), 0777);
+    const fs::path target = dir.path / c.target, link = dir.path / "link.txt";
+    fs::create_symlink(c.target, link);
     if (c.made_by_another) made_meanwhile = target.c_str();
-    EXPECT_FALSE(platform::write_whole_file(link, [](std::FILE*) { return false; }));
+    EXPECT_EXIT((c.as_nobody && !test::become_ordinary_user() ? std::exit(99) : void(),
+                 std::exit(platform::write_whole_file(link, c.gives_up ? [](std::FILE*) { return false; } : text("new"))
+                                   .reason == (c.reason ? c.reason : "")
+                               ? 0
+                               : 1)),
+                testing::ExitedWithCode(0), "");
     made_meanwhile = nullptr;
     if (c.after) {
       EXPECT_EQ(test::read_all(target), c.after);
@@ -1062,5 +1088,6 @@ TEST(SafeWrite, AFailedWriteThroughADanglingLinkRemovesOnlyItsOwnFile) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
     }
     EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(leftovers(target.parent_path(), {"target.txt", "link.txt", "locked", "open"}), std::vector<std::string>{});
   }
 }
