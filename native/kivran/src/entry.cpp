@@ -45,7 +45,7 @@ WindowOptions parse_window_options(const std::vector<std::string>& args, std::op
   if (auto* after = value_after(args, "--after")) {
     o.after = parse_f64(*after).value_or(0.0);
     if (!o.error && !std::isfinite(o.after))
-      o.error = "Option '--after' must be a finite number of seconds, not '" + *after + "'.";
+      o.error = "Option '--after' must be a finite number of seconds, not " + capture::quote(*after) + ".";
   }
   bool flag = false;
   for (size_t i = 1; i < args.size(); i++)

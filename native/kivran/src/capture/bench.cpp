@@ -18,14 +18,15 @@ namespace capture {
 BenchOptions parse_bench_options(const std::vector<std::string>& args) {
   BenchOptions o;
   const ReadArguments read = read_arguments(args, 1, bench_words());
-  o.frames = to_size(read.number("--frames", 60.0));
-  o.runs = to_size(read.number("--runs", 10.0));
-  o.ratio = read.number("--ratio", 2.0);
-  o.width = read.number("--width", 1512.0);
-  o.height = read.number("--height", 945.0);
-  o.width_px = to_u32(o.width * o.ratio);
-  o.height_px = to_u32(o.height * o.ratio);
-  o.error = read.error;
+  o.frames = to_size(read["--frames"].number);
+  o.runs = to_size(read["--runs"].number);
+  o.ratio = read["--ratio"].number;
+  o.width = read["--width"].number;
+  o.height = read["--height"].number;
+  PixelSize size = pixel_size(read);
+  o.width_px = size.width;
+  o.height_px = size.height;
+  o.error = read.error ? read.error : size.fault;
   return o;
 }
 

@@ -16,16 +16,17 @@ struct Journey;
 
 namespace capture {
 
+// The defaults are the presets of bench_words (capture/options.h).
 struct BenchOptions {
-  size_t frames = 60;  // frames per timed batch
-  size_t runs = 10;    // timed batches per scene; the best one counts
-  double ratio = 2.0;  // pixels per logical unit
-  double width = 1512.0;
-  double height = 945.0;
-  uint32_t width_px = 3024;
-  uint32_t height_px = 1890;
+  size_t frames = 0;  // frames per timed batch
+  size_t runs = 0;    // timed batches per scene; the best one counts
+  double ratio = 0;   // pixels per logical unit
+  double width = 0;
+  double height = 0;
+  uint32_t width_px = 0;
+  uint32_t height_px = 0;
   // The first fault of the command line, as the one reading finds it (capture/options.h): a
-  // count below 1 or beyond 64 bits among them.
+  // count below 1 or beyond 64 bits among them; then a size of no pixel.
   std::optional<std::string> error;
 };
 

@@ -96,7 +96,7 @@ int run_stills(const capture::RenderOptions& o) {
 int run_render(const std::vector<std::string>& args) {
   const std::string mode = capture::render_mode(args);
   if (mode != "stills" && mode != "sheet" && mode != "crossing")
-    fatal("Unknown mode '" + mode + "': stills, sheet or crossing.");
+    fatal("Unknown mode " + capture::quote(mode) + ": stills, sheet or crossing.");
   if (mode == "crossing") {
     const capture::CrossingOptions options = capture::parse_crossing_options(args);
     if (options.error) fatal(*options.error);

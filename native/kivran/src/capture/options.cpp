@@ -8,7 +8,6 @@
 #include <limits>
 #include <map>
 
-#include "canvas/canvas_plan.h"
 #include "capture/sheet.h"
 #include "ui/atlas.h"
 #include "util/number.h"
@@ -65,66 +64,6 @@ std::vector<Fraction> fraction_list(std::string_view text) {
 uint32_t to_u32(double value) { return saturating<uint32_t>(value); }
 size_t to_size(double value) { return saturating<size_t>(value); }
 
-namespace {
-
-// The value of an exponent's digits (with an optional sign), saturating far beyond any length.
-long long exponent_value(std::string_view text) {
-  constexpr long long kFar = 1000000000;
-  const bool negative = text.starts_with('-');
-  long long value = 0;
-  for (char c : text)
-    if (c >= '0' && c <= '9') value = std::min(value * 10 + (c - '0'), kFar);
-  return negative ? -value : value;
-}
-
-// A finite number as the command line writes it (util/number.h), times `factor`, computed exactly
-// on its digits: whether it is below zero (-1e-400 is, -0 is not), the whole part of its
-// magnitude (none when beyond 2^64 - 1) and whether a fraction remains below the units.
-struct Exact {
-  bool negative = false;
-  std::optional<uint64_t> whole;
-  bool fraction = false;
-  bool zero() const { return whole == uint64_t(0) && !fraction; }
-};
-
-Exact exact(std::string_view text, uint32_t factor = 1) {
-  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
-  const bool minus = text.starts_with('-');
-  if (minus || text.starts_with('+')) text.remove_prefix(1);
-  // text = mantissa x 10^exponent, the mantissa's digits without the point.
-  const size_t e = std::min(text.find_first_of("eE"), text.size());
-  long long exponent = e < text.size() ? exponent_value(text.substr(e + 1)) : 0;
-  const size_t point = std::min(text.find('.'), e);
-  if (point < e) exponent -= (long long)(e - point - 1);
-  // The digits of mantissa x factor, least significant first.
-  std::string product;
-  uint64_t carry = 0;
-  for (size_t k = e; k-- > 0;) {
-    if (k == point) continue;
-    carry += uint64_t(text[k] - '0') * factor;
-    product.push_back(char('0' + carry % 10));
-    carry /= 10;
-  }
-  for (; carry > 0; carry /= 10) product.push_back(char('0' + carry % 10));
-  // The whole part from the digits at and above the units; the fraction from those below.
-  const size_t below = exponent < 0 ? size_t(std::min<long long>(-exponent, (long long)product.size())) : 0;
-  uint64_t whole = 0;
-  bool beyond = false;
-  auto push = [&](uint64_t digit) {
-    beyond = beyond || whole > (kMax - digit) / 10;
-    if (!beyond) whole = whole * 10 + digit;
-  };
-  for (size_t k = product.size(); k-- > below;) push(uint64_t(product[k] - '0'));
-  for (long long z = 0; z < exponent && whole != 0 && !beyond; z++) push(0);
-  Exact out;
-  out.fraction = product.find_first_not_of('0') < below;
-  if (!beyond) out.whole = whole;
-  out.negative = minus && !out.zero();
-  return out;
-}
-
-}  // namespace
-
 uint64_t frames_of(std::string_view seconds, uint32_t rate) {
   constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
   const Exact frames = exact(seconds, rate);
@@ -165,19 +104,21 @@ std::string shortest(double value) {
   return std::string(buf, end);
 }
 
+std::string quote(std::string_view value) { return "'" + utf8::excerpt(value, QUOTED_CHARACTERS) + "'"; }
+
 std::optional<std::string> path_fault(const OptionValue& v) {
-  if (v.text.empty()) return "Option '" + std::string(v.word) + "' takes a path, not ''.";
+  if (v.text.empty()) return "Option '" + std::string(v.word) + "' takes a path, not " + quote(v.text) + ".";
   return std::nullopt;
 }
 
 namespace {
 
 // The checks of the values, one per option that has one; each names the value as written.
-std::string quoted(const OptionValue& v) { return "'" + v.text + "'."; }
+std::string quoted(const OptionValue& v) { return quote(v.text) + "."; }
 std::string must(const OptionValue& v) { return "Option '" + std::string(v.word) + "' must be a "; }
 
 // Below zero as written: -1e-400 is, though it reads as -0; -0 is not.
-bool negative(const OptionValue& v) { return v.number < 0.0 || (v.number == 0.0 && exact(v.text).negative); }
+bool negative(const OptionValue& v) { return v.number < 0.0 || (v.number == 0.0 && compare_exact(v.text, "0") < 0); }
 
 // A length in seconds (a preroll, a recording) is a finite number that is not negative.
 std::optional<std::string> length_fault(const OptionValue& v) {
@@ -187,7 +128,7 @@ std::optional<std::string> length_fault(const OptionValue& v) {
 
 std::optional<std::string> preroll_fault(const OptionValue& v) {
   if (auto fault = length_fault(v)) return fault;
-  if (!std::isfinite(v.number) || canvas::capture_schedule(v.number).frames > MAX_PREROLL_FRAMES)
+  if (!std::isfinite(v.number) || compare_exact(v.text, std::to_string(MAX_PREROLL_FRAMES / 60)) > 0)
     return must(v) + "finite number of seconds of at most " + std::to_string(MAX_PREROLL_FRAMES) + " frames (" +
            std::to_string(MAX_PREROLL_FRAMES / 60) + " s), not " + quoted(v);
   return std::nullopt;
@@ -195,7 +136,7 @@ std::optional<std::string> preroll_fault(const OptionValue& v) {
 
 std::optional<std::string> seconds_fault(const OptionValue& v) {
   if (auto fault = length_fault(v)) return fault;
-  if (std::isinf(v.number) || frames_of(v.text, 48000) > WAV_MAX_FRAMES)
+  if (std::isinf(v.number) || compare_exact(v.text, shortest(WAV_MAX_SECONDS)) > 0)
     return "Option '--seconds' is too long for a WAV file: at most " + shortest(WAV_MAX_SECONDS) + " seconds, not " +
            quoted(v);
   return std::nullopt;
@@ -218,12 +159,8 @@ std::optional<std::string> columns_fault(const OptionValue& v) { return count_fa
 // A size (a width or height in logical units, a ratio) is a finite number above 0 and at most
 // `most`, as written.
 std::optional<std::string> size_fault(const OptionValue& v, uint64_t most) {
-  bool good = std::isfinite(v.number);
-  if (good) {
-    const Exact size = exact(v.text);
-    good = !size.negative && !size.zero() && size.whole && (*size.whole < most || (*size.whole == most && !size.fraction));
-  }
-  if (good) return std::nullopt;
+  if (std::isfinite(v.number) && compare_exact(v.text, "0") > 0 && compare_exact(v.text, std::to_string(most)) <= 0)
+    return std::nullopt;
   return must(v) + "finite number above 0 and at most " + std::to_string(most) + ", not " + quoted(v);
 }
 std::optional<std::string> side_fault(const OptionValue& v) { return size_fault(v, MAX_SIDE); }
@@ -235,15 +172,14 @@ std::optional<std::string> fractions_fault(const OptionValue& v, bool own_files)
   const std::vector<Fraction> fractions = fraction_list(v.text);
   if (fractions.empty()) return "Option '--at' names no journey fraction: " + quoted(v);
   for (const Fraction& f : fractions)
-    if (!std::isfinite(f.value)) return "Option '--at' takes finite journey fractions, not '" + std::string(f.text) + "'.";
+    if (!std::isfinite(f.value)) return "Option '--at' takes finite journey fractions, not " + quote(f.text) + ".";
   if (!own_files) return std::nullopt;
   std::map<std::string, std::string_view> named;  // file name, the piece that names it first
   for (const Fraction& f : fractions) {
     std::string name = still_name(f.value);
     auto [at, fresh] = named.emplace(name, f.text);
     if (!fresh)
-      return "Option '--at' names " + name + " twice: for " + std::string(at->second) + " and " + std::string(f.text) +
-             ".";
+      return "Option '--at' names " + name + " twice: for " + quote(at->second) + " and " + quote(f.text) + ".";
   }
   return std::nullopt;
 }
@@ -254,30 +190,34 @@ std::optional<std::string> still_fractions_fault(const OptionValue& v) { return 
 
 const ModeWords& render_words(std::string_view mode) {
   using enum OptionKind;
-  // The picture modes share their words; the sheet adds its columns before the flags.
-  auto picture = [](std::string_view name, auto at_fault, std::vector<OptionWord> extra) {
-    std::vector<OptionWord> words{{"--at", Text, at_fault},         {"--preroll", Number, preroll_fault},
-                                  {"--ratio", Number, ratio_fault}, {"--width", Number, side_fault},
-                                  {"--height", Number, side_fault}, {"--out", Text, path_fault}};
+  // The picture modes share their words; the sheet adds its columns before the flags. Without
+  // `--columns` a sheet has as many as it has stills, at most 4.
+  auto picture = [](std::string_view name, auto at_fault, std::string_view out, std::vector<OptionWord> extra) {
+    std::vector<OptionWord> words{{"--at", Text, at_fault, "0.05"},       {"--preroll", Number, preroll_fault, "3"},
+                                  {"--ratio", Number, ratio_fault, "1"},  {"--width", Number, side_fault, "1920"},
+                                  {"--height", Number, side_fault, "1080"}, {"--out", Text, path_fault, out}};
     words.insert(words.end(), extra.begin(), extra.end());
     words.insert(words.end(), {{"--sweep", Flag}, {"--click", Flag}, {"--interface", Flag}});
     return ModeWords{name, std::move(words)};
   };
-  static const ModeWords stills = picture("render stills", still_fractions_fault, {});
-  static const ModeWords sheet = picture("render sheet", sheet_fractions_fault, {{"--columns", Number, columns_fault}});
-  static const ModeWords crossing{
-      "render crossing", {{"--seconds", Number, seconds_fault}, {"--out", Text, path_fault}, {"--song", Flag}}};
+  static const ModeWords stills = picture("render stills", still_fractions_fault, "out/capture/stills", {});
+  static const ModeWords sheet =
+      picture("render sheet", sheet_fractions_fault, "out/capture/sheet.png", {{"--columns", Number, columns_fault}});
+  static const ModeWords crossing{"render crossing",
+                                  {{"--seconds", Number, seconds_fault, "8"},
+                                   {"--out", Text, path_fault, "out/capture/crossing.wav"},
+                                   {"--song", Flag}}};
   return mode == "sheet" ? sheet : mode == "crossing" ? crossing : stills;
 }
 
 const ModeWords& bench_words() {
   using enum OptionKind;
   static const ModeWords bench{"bench",
-                               {{"--frames", Number, frames_fault},
-                                {"--runs", Number, frames_fault},
-                                {"--ratio", Number, ratio_fault},
-                                {"--width", Number, side_fault},
-                                {"--height", Number, side_fault}}};
+                               {{"--frames", Number, frames_fault, "60"},
+                                {"--runs", Number, frames_fault, "10"},
+                                {"--ratio", Number, ratio_fault, "2"},
+                                {"--width", Number, side_fault, "1512"},
+                                {"--height", Number, side_fault, "945"}}};
   return bench;
 }
 
@@ -309,14 +249,10 @@ const OptionValue* ReadArguments::value(std::string_view word) const {
   return nullptr;
 }
 
-std::optional<std::string> ReadArguments::text(std::string_view word) const {
-  if (const OptionValue* v = value(word)) return v->text;
-  return std::nullopt;
-}
-
-double ReadArguments::number(std::string_view word, double fallback) const {
+const OptionValue& ReadArguments::operator[](std::string_view word) const {
+  static const OptionValue none{};
   const OptionValue* v = value(word);
-  return v ? v->number : fallback;
+  return v ? *v : none;
 }
 
 bool ReadArguments::flag(std::string_view word) const {
@@ -329,16 +265,16 @@ ReadArguments read_arguments(const std::vector<std::string>& args, size_t first,
     const std::string& word = args[i];
     const OptionWord* option = find_word(words, word);
     if (!option) {
-      r.error = "Unknown option '" + word + "': " + takes(words);
+      r.error = "Unknown option " + quote(word) + ": " + takes(words);
     } else if (option->kind == OptionKind::Flag) {
       if (!r.flag(option->word)) r.flags.push_back(option->word);
     } else if (i + 1 == args.size()) {
-      r.error = "Option '" + word + "' needs a value: " + takes(words);
+      r.error = "Option '" + std::string(option->word) + "' needs a value: " + takes(words);
     } else {
       OptionValue v{option->word, args[++i]};  // the value, whatever it looks like
       const std::optional<double> number = option->kind == OptionKind::Number ? parse_f64(v.text) : 0.0;
       if (!number) {
-        r.error = "Option '" + word + "' takes a number, not " + quoted(v);
+        r.error = "Option '" + std::string(option->word) + "' takes a number, not " + quoted(v);
       } else {
         v.number = *number;
         if (option->check) r.error = option->check(v);
@@ -346,7 +282,20 @@ ReadArguments read_arguments(const std::vector<std::string>& args, size_t first,
       }
     }
   }
+  for (const OptionWord& option : words.options)
+    if (option.preset && !r.value(option.word))
+      r.values.push_back({option.word, std::string(*option.preset), parse_f64(*option.preset).value_or(0.0)});
   return r;
+}
+
+PixelSize pixel_size(const ReadArguments& read) {
+  const OptionValue &width = read["--width"], &height = read["--height"], &ratio = read["--ratio"];
+  PixelSize size{to_u32(width.number * ratio.number), to_u32(height.number * ratio.number), std::nullopt};
+  for (const OptionValue* side : {&width, &height})
+    if (!size.fault && to_u32(side->number * ratio.number) == 0)
+      size.fault = "Option '" + std::string(side->word) + "' " + quote(side->text) + " at '--ratio' " +
+                   quote(ratio.text) + " gives no pixel: a picture is at least one pixel each way.";
+  return size;
 }
 
 RenderOptions parse_render_options(const std::vector<std::string>& args) {
@@ -354,33 +303,36 @@ RenderOptions parse_render_options(const std::vector<std::string>& args) {
   o.mode = render_mode(args);
   const size_t first = args.size() > 1 && args[1] == o.mode ? 2 : 1;
   const ReadArguments read = read_arguments(args, first, render_words(o.mode));
-  for (const Fraction& f : fraction_list(read.text("--at").value_or("0.05"))) o.at.push_back(f.value);
-  o.preroll = read.number("--preroll", 3.0);
-  o.ratio = read.number("--ratio", 1.0);
-  o.width = read.number("--width", 1920.0);
-  o.height = read.number("--height", 1080.0);
+  for (const Fraction& f : fraction_list(read["--at"].text)) o.at.push_back(f.value);
+  o.preroll = read["--preroll"].number;
+  o.ratio = read["--ratio"].number;
+  o.width = read["--width"].number;
+  o.height = read["--height"].number;
   o.sweep = read.flag("--sweep");
   o.click = read.flag("--click");
   o.interface = read.flag("--interface");
-  auto out = read.text("--out");
   if (o.mode == "sheet") {
     o.folder = "out/capture/cells";
-    o.sheet = out.value_or("out/capture/sheet.png");
+    o.sheet = read["--out"].text;
   } else {
-    o.folder = out.value_or("out/capture/stills");
+    o.folder = read["--out"].text;
   }
-  double columns = read.number("--columns", double(std::min<size_t>(o.at.size(), 4)));
-  o.columns = std::max<size_t>(to_size(columns), 1);
-  o.width_px = to_u32(o.width * o.ratio);
-  o.height_px = to_u32(o.height * o.ratio);
+  const OptionValue* columns = read.value("--columns");
+  o.columns = std::max<size_t>(columns ? to_size(columns->number) : std::min<size_t>(o.at.size(), 4), 1);
+  const PixelSize size = pixel_size(read);
+  o.width_px = size.width;
+  o.height_px = size.height;
   o.error = read.error;
   if (o.error) return o;
-  // Beyond the values one by one: the interface's text is drawn from an atlas of bounded scale,
-  // and the sheet of the stills in their columns is held in memory whole.
+  // Beyond the values one by one: a picture has pixels, the interface's text is drawn from an
+  // atlas of bounded scale, and the sheet of the stills in their columns is held in memory whole.
   const SheetLayout layout = sheet_layout(o.at.size(), o.columns);
-  if (o.interface && o.ratio > ui::kMaxAtlasScale)
-    o.error = "Option '--ratio' is too large for the interface: its text is drawn at ratios up to " +
-              shortest(ui::kMaxAtlasScale) + ", not '" + read.text("--ratio").value_or("") + "'.";
+  const std::string max_scale = shortest(ui::kMaxAtlasScale);
+  if (size.fault)
+    o.error = size.fault;
+  else if (o.interface && compare_exact(read["--ratio"].text, max_scale) > 0)
+    o.error = "Option '--ratio' is too large for the interface: its text is drawn at ratios up to " + max_scale +
+              ", not " + quote(read["--ratio"].text) + ".";
   else if (o.mode == "sheet" && uint64_t(layout.width) * layout.height > MAX_SHEET_PIXELS)
     o.error = "Can't make a sheet of " + std::to_string(o.at.size()) + " stills: it would be " +
               std::to_string(layout.width) + "\u00d7" + std::to_string(layout.height) +
@@ -392,8 +344,8 @@ CrossingOptions parse_crossing_options(const std::vector<std::string>& args) {
   CrossingOptions o;
   const size_t first = args.size() > 1 && args[1] == "crossing" ? 2 : 1;
   const ReadArguments read = read_arguments(args, first, render_words("crossing"));
-  if (const OptionValue* seconds = read.value("--seconds")) o.frames = frames_of(seconds->text, 48000);
-  o.out = read.text("--out").value_or(o.out);
+  o.frames = frames_of(read["--seconds"].text, 48000);
+  o.out = read["--out"].text;
   o.song = read.flag("--song");
   o.error = read.error;
   return o;

@@ -45,6 +45,12 @@ struct OptionValue {
   double number = 0;   // the number it reads as (number options)
 };
 
+// How a message shows a value from the command line: quoted, cut to QUOTED_CHARACTERS characters
+// ("…" where cut), control characters and malformed bytes escaped (utf8::excerpt), so that no line
+// runs long and nothing a value holds acts on the terminal.
+constexpr size_t QUOTED_CHARACTERS = 100;
+std::string quote(std::string_view value);
+
 // A path to write to (a file, a folder) is not empty: the line that refuses the value, or none.
 std::optional<std::string> path_fault(const OptionValue& v);
 
@@ -56,6 +62,9 @@ struct OptionWord {
   // The fault of a value that reads but could never give what it asks for, as the line that
   // reports it; none when the value is good.
   std::optional<std::string> (*check)(const OptionValue&) = nullptr;
+  // The value option's value when the line gives none: the one place its default is written.
+  // None where the mode derives it from other values.
+  std::optional<std::string_view> preset = std::nullopt;
 };
 // The words one mode of a capture command takes, value options first, in the order messages
 // list them.
@@ -73,30 +82,41 @@ const ModeWords& bench_words();
 // counts. `error` is the first fault in the line: an unknown word, a value option with nothing
 // after it, a number that does not parse, a value its option's check refuses.
 struct ReadArguments {
-  std::vector<OptionValue> values;  // first occurrences
+  std::vector<OptionValue> values;  // first occurrences, then the presets of the options not given
   std::vector<std::string_view> flags;
   std::optional<std::string> error;
 
   const OptionValue* value(std::string_view word) const;
-  std::optional<std::string> text(std::string_view word) const;
-  double number(std::string_view word, double fallback) const;
+  // The value of an option with a preset (for one without, an empty text that reads as 0).
+  const OptionValue& operator[](std::string_view word) const;
   bool flag(std::string_view word) const;
 };
 ReadArguments read_arguments(const std::vector<std::string>& args, size_t first, const ModeWords& words);
 
+// The picture's size in pixels, `--width` and `--height` times `--ratio` (to_u32), and the fault
+// when either gives none, naming the values as written.
+struct PixelSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::optional<std::string> fault;
+};
+PixelSize pixel_size(const ReadArguments& read);
+
 // The options of `render stills` and `render sheet`, with the first fault of the command line:
-// that of the reading above (a preroll beyond MAX_PREROLL_FRAMES or below 0, an `--at` list
-// without a fraction or with one that is not finite, and in stills mode two fractions whose
-// files would have one name, a width, height or ratio beyond its bound or not above 0, columns
-// that are no whole count, an empty `--out`), then the faults of two values together: the
-// interface at a ratio beyond the glyph atlas, a sheet beyond MAX_SHEET_PIXELS.
+// that of the reading above (a preroll beyond MAX_PREROLL_FRAMES / 60 seconds or below 0, an
+// `--at` list without a fraction or with one that is not finite, and in stills mode two fractions
+// whose files would have one name, a width, height or ratio beyond its bound or not above 0,
+// columns that are no whole count, an empty `--out`), then the faults of two values together: a
+// size of no pixel, the interface at a ratio beyond the glyph atlas, a sheet beyond
+// MAX_SHEET_PIXELS. Every bound is compared with the value as written (compare_exact). The
+// defaults are the presets of render_words.
 struct RenderOptions {
   std::string mode;
   std::vector<double> at;  // journey fractions, one still each
-  double preroll = 3.0;
-  double ratio = 1.0;
-  double width = 1920.0;  // logical units
-  double height = 1080.0;
+  double preroll = 0;
+  double ratio = 0;
+  double width = 0;  // logical units
+  double height = 0;
   bool sweep = false;
   bool click = false;
   bool interface = false;
@@ -112,8 +132,8 @@ RenderOptions parse_render_options(const std::vector<std::string>& args);
 // The options of `render crossing`; a length that is below zero as written, NaN or longer than a
 // WAV file holds is refused, and so is an empty `--out`.
 struct CrossingOptions {
-  uint64_t frames = 384000;  // of the seconds as written, at 48 kHz
-  std::string out = "out/capture/crossing.wav";  // as given (or the default)
+  uint64_t frames = 0;  // of the seconds as written, at 48 kHz
+  std::string out;      // as given (or the default)
   bool song = false;
   std::optional<std::string> error;
 };

@@ -1,4 +1,4 @@
-// Strict decimal float parsing.
+// Strict decimal float parsing and exact decimals.
 #include "util/number.h"
 
 #include <algorithm>
@@ -87,4 +87,88 @@ std::optional<double> parse_f64(std::string_view text) {
     return std::nullopt;
   }
   return negative ? -value : value;
+}
+
+namespace {
+
+// The value of an exponent's digits (with an optional sign), saturating far beyond any length.
+long long exponent_value(std::string_view text) {
+  constexpr long long kFar = 1000000000;
+  const bool negative = text.starts_with('-');
+  long long value = 0;
+  for (char c : text)
+    if (c >= '0' && c <= '9') value = std::min(value * 10 + (c - '0'), kFar);
+  return negative ? -value : value;
+}
+
+// A finite number as written, as its sign and significant digits: the value is
+// 0.digits x 10^point, the digits without leading or trailing zeros (none for a zero).
+struct Significant {
+  bool minus = false;
+  std::string digits;
+  long long point = 0;
+};
+
+Significant significant(std::string_view text) {
+  Significant s;
+  s.minus = text.starts_with('-');
+  if (s.minus || text.starts_with('+')) text.remove_prefix(1);
+  const size_t e = std::min(text.find_first_of("eE"), text.size());
+  const size_t point = std::min(text.find('.'), e);
+  // Every digit before the point raises the point by one, every leading zero lowers it by one.
+  s.point = e < text.size() ? exponent_value(text.substr(e + 1)) : 0;
+  for (size_t k = 0; k < e; k++) {
+    if (k == point) continue;
+    if (k < point) s.point++;
+    if (s.digits.empty() && text[k] == '0') s.point--;
+    else s.digits.push_back(text[k]);
+  }
+  s.digits.erase(s.digits.find_last_not_of('0') + 1);
+  if (s.digits.empty()) s.point = 0;
+  return s;
+}
+
+int sign_of(const Significant& s) { return s.digits.empty() ? 0 : s.minus ? -1 : 1; }
+
+}  // namespace
+
+Exact exact(std::string_view text, uint32_t factor) {
+  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+  const Significant s = significant(text);
+  // The digits of digits x factor, least significant first; the units lie `exponent` places up.
+  std::string product;
+  uint64_t carry = 0;
+  for (size_t k = s.digits.size(); k-- > 0;) {
+    carry += uint64_t(s.digits[k] - '0') * factor;
+    product.push_back(char('0' + carry % 10));
+    carry /= 10;
+  }
+  for (; carry > 0; carry /= 10) product.push_back(char('0' + carry % 10));
+  const long long exponent = s.point - (long long)s.digits.size();
+  // The whole part from the digits at and above the units; the fraction from those below.
+  const size_t below = exponent < 0 ? size_t(std::min<long long>(-exponent, (long long)product.size())) : 0;
+  uint64_t whole = 0;
+  bool beyond = false;
+  auto push = [&](uint64_t digit) {
+    beyond = beyond || whole > (kMax - digit) / 10;
+    if (!beyond) whole = whole * 10 + digit;
+  };
+  for (size_t k = product.size(); k-- > below;) push(uint64_t(product[k] - '0'));
+  for (long long z = 0; z < exponent && whole != 0 && !beyond; z++) push(0);
+  Exact out;
+  out.fraction = product.find_first_not_of('0') < below;
+  if (!beyond) out.whole = whole;
+  out.negative = s.minus && !out.zero();
+  return out;
+}
+
+int compare_exact(std::string_view a, std::string_view b) {
+  const Significant x = significant(a), y = significant(b);
+  const int sign = sign_of(x);
+  if (sign != sign_of(y)) return sign < sign_of(y) ? -1 : 1;
+  if (sign == 0) return 0;
+  // The same sign: the magnitude with the higher leading place is larger, then the digits decide.
+  int magnitude = x.point != y.point ? (x.point < y.point ? -1 : 1) : x.digits.compare(y.digits);
+  magnitude = magnitude < 0 ? -1 : magnitude > 0 ? 1 : 0;
+  return sign * magnitude;
 }

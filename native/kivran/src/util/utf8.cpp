@@ -53,10 +53,40 @@ size_t advance(std::string_view text, size_t i, size_t n) {
   return i;
 }
 
+namespace {
+// A control character, or one malformed byte, as the escape that shows it: "\x1B", "\u009B".
+std::string escaped(std::string_view prefix, uint32_t value, int digits) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out(prefix);
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+  return out;
+}
+}  // namespace
+
 std::string excerpt(std::string_view text, size_t limit) {
-  const size_t end = advance(text, 0, limit);
-  if (end == text.size()) return std::string(text);
-  return std::string(text.substr(0, end)) + "\u2026";
+  std::string out;
+  size_t i = 0;
+  for (size_t n = 0; n < limit && i < text.size(); ++n) {
+    const CodePoint c = decode(text, i);
+    if (!c.valid) {
+      for (size_t k = i; k < i + c.length; ++k) out += escaped("\\x", uint8_t(text[k]), 2);
+    } else if (c.value == '\t') {
+      out += "\\t";
+    } else if (c.value == '\n') {
+      out += "\\n";
+    } else if (c.value == '\r') {
+      out += "\\r";
+    } else if (c.value < 0x20 || c.value == 0x7F) {
+      out += escaped("\\x", c.value, 2);
+    } else if (c.value >= 0x80 && c.value < 0xA0) {
+      out += escaped("\\u", c.value, 4);
+    } else {
+      out += text.substr(i, c.length);
+    }
+    i += c.length;
+  }
+  if (i < text.size()) out += "\u2026";
+  return out;
 }
 
 std::string encode(char32_t c) {

@@ -23,7 +23,9 @@ size_t first_malformed(std::string_view text);
 size_t count(std::string_view text);
 // The byte offset `n` characters on from byte `i`, or text.size() when the text ends first.
 size_t advance(std::string_view text, size_t i, size_t n);
-// `text` whole when it is at most `limit` characters, else its first `limit` and "…".
+// `text` whole when it is at most `limit` characters, else its first `limit` and "…", in a form
+// safe to print: each control character (C0, DEL, C1) as an escape ("\t", "\n", "\r", "\x1B",
+// "\u009B") and each malformed sequence as its bytes ("\xFF"), one character each.
 std::string excerpt(std::string_view text, size_t limit);
 
 // The bytes of one character (U+FFFD for a surrogate or a value past U+10FFFF).

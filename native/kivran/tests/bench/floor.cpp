@@ -255,24 +255,24 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   using enum capture::OptionKind;
   static const capture::ModeWords words{"kivran_floor",
-                                        {{"--width", Number},
-                                         {"--height", Number},
-                                         {"--frames", Number},
-                                         {"--runs", Number},
-                                         {"--preroll", Number},
-                                         {"--scene", Text},
+                                        {{"--width", Number, nullptr, "480"},
+                                         {"--height", Number, nullptr, "300"},
+                                         {"--frames", Number, nullptr, "3"},
+                                         {"--runs", Number, nullptr, "1"},
+                                         {"--preroll", Number, nullptr, "1"},
+                                         {"--scene", Text, nullptr, ""},
                                          {"--parts", Flag}}};
   const capture::ReadArguments read = capture::read_arguments(args, 0, words);
   if (read.error) {
     std::fprintf(stderr, "%s\n", read.error->c_str());
     return 1;
   }
-  const uint32_t width = capture::to_u32(read.number("--width", 480.0));
-  const uint32_t height = capture::to_u32(read.number("--height", 300.0));
-  const size_t frames = std::max<size_t>(1, capture::to_size(read.number("--frames", 3.0)));
-  const size_t runs = std::max<size_t>(1, capture::to_size(read.number("--runs", 1.0)));
-  const double preroll = read.number("--preroll", 1.0);
-  const std::string only = read.text("--scene").value_or("");
+  const uint32_t width = capture::to_u32(read["--width"].number);
+  const uint32_t height = capture::to_u32(read["--height"].number);
+  const size_t frames = std::max<size_t>(1, capture::to_size(read["--frames"].number));
+  const size_t runs = std::max<size_t>(1, capture::to_size(read["--runs"].number));
+  const double preroll = read["--preroll"].number;
+  const std::string& only = read["--scene"].text;
   const bool parts = read.flag("--parts");
 
   CaptureRenderer renderer = CaptureRenderer::create(width, height, 1.0);

@@ -15,7 +15,8 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 }
 
 // Counts are whole as written and the first occurrence counts; sizes follow the render command's
-// rules. Values that cannot be measured with are refused (capture_options_test.cpp).
+// rules. Values that cannot be measured with, no pixel among them, are refused
+// (capture_options_test.cpp).
 TEST(BenchOptions, CountsAndSizes) {
   struct Case {
     std::vector<std::string> args;
@@ -27,9 +28,8 @@ TEST(BenchOptions, CountsAndSizes) {
       {{"bench", "--frames", "2.0", "--runs", "0.1e1"}, 2, 1, 3024, 1890},  // whole as written
       {{"bench", "--frames", "1e19", "--runs", "+1e1"}, 10000000000000000000ull, 10, 3024, 1890},
       {{"bench", "--frames", "5", "--frames", "7"}, 5, 10, 3024, 1890},  // the first counts
-      {{"bench", "--width", "0.5", "--height", "10.9", "--ratio", "1"}, 60, 10, 0, 10},
+      {{"bench", "--width", "1.5", "--height", "10.9", "--ratio", "1"}, 60, 10, 1, 10},
       {{"bench", "--width", "100", "--height", "40", "--ratio", "0.55"}, 60, 10, 55, 22},
-      {{"bench", "--ratio", "1e-400"}, 60, 10, 0, 0},  // above 0 as written, yet no pixel
       {{"bench", "--width", "1048576", "--ratio", "1024"}, 60, 10, 1073741824u, 967680},  // no saturation
   };
   for (const auto& c : cases) {

@@ -142,6 +142,9 @@ TEST(RenderOptions, FirstFaultInTheLine) {
   const std::string ratio = "Option '--ratio' must be a finite number above 0 and at most 1024, not ";
   const std::string whole = " must be a whole count, not ";
   const std::string columns = "Option '--columns' must be a ";
+  auto no_pixel = [](const std::string& ratio) {
+    return " at '--ratio' '" + ratio + "' gives no pixel: a picture is at least one pixel each way.";
+  };
   auto zeros = [](size_t n) {  // n fractions of 0 in one --at list
     std::string list = "0";
     for (size_t k = 1; k < n; k++) list += ",0";
@@ -175,10 +178,38 @@ TEST(RenderOptions, FirstFaultInTheLine) {
       {{"render", "crossing", "--seconds", "nan", "--bogus"}, "Option '--seconds'" + length + "'nan'."},
       // The bound is that of the seconds as written: a step beyond it within 4 ulp is refused.
       {{"render", "crossing", "--seconds", "22369.621125000015"}, wav + "not '22369.621125000015'."},
+      {{"render", "crossing", "--seconds", "22369.621125000"}, std::nullopt},
+      // So is a preroll's, and the interface's ratio: 3600.0000000000001 and 4.0000000000000001
+      // read as the bounds themselves, yet are beyond them.
+      {{"render", "--preroll", "3600.008"}, preroll + "not '3600.008'."},
+      {{"render", "sheet", "--preroll", "3600.0000000000001"}, preroll + "not '3600.0000000000001'."},
+      {{"render", "--preroll", "3600"}, std::nullopt},
+      {{"render", "--preroll", "3600.000"}, std::nullopt},
+      {{"render", "--preroll", "36e2"}, std::nullopt},
+      {{"render", "--interface", "--ratio", "4.0000000000000001"},
+       "Option '--ratio' is too large for the interface: its text is drawn at ratios up to 4, not "
+       "'4.0000000000000001'."},
+      {{"render", "sheet", "--interface", "--ratio", "4"}, std::nullopt},
+      {{"render", "--interface", "--ratio", "4.000e0"}, std::nullopt},
+      // A value is quoted short and safe to print: cut to 100 characters with "…", controls and
+      // malformed bytes escaped, in every message that shows one.
+      {{"render", "--at", std::string(130000, 'x')},
+       "Option '--at' names no journey fraction: '" + std::string(100, 'x') + "\u2026'."},
+      {{"render", "--width", "\x1b[2J\x1b]0;title\x07\r1"},
+       "Option '--width' takes a number, not '\\x1B[2J\\x1B]0;title\\x07\\r1'."},
+      {{"render", "--\x1b[2J\n\xff" + std::string(200, 'y')},
+       "Unknown option '--\\x1B[2J\\n\\xFF" + std::string(92, 'y') + "\u2026': render stills takes --at, --preroll, "
+       "--ratio, --width, --height, --out, --sweep, --click and --interface."},
+      {{"render", "--at", "\u009b1,\u00e9"}, "Option '--at' names no journey fraction: '\\u009B1,\u00e9'."},
+      {{"render", "crossing", "--seconds", "1\x1b"}, "Option '--seconds' takes a number, not '1\\x1B'."},
+      {{"bench", "--frames", "1", std::string(300, '-')},
+       "Unknown option '" + std::string(100, '-') + "\u2026': bench takes --frames, --runs, --ratio, --width and --height."},
+      {{"render", "--at", "1e-9,0." + std::string(200, '0') + "1"},
+       "Option '--at' names at-0.0000.png twice: for '1e-9' and '0." + std::string(98, '0') + "\u2026'."},
       // Stills are files, so no two fractions may name one; a sheet holds every still it takes.
-      {{"render", "--at", "0.00001,0.00004"}, "Option '--at' names at-0.0000.png twice: for 0.00001 and 0.00004."},
-      {{"render", "stills", "--at", "0.1, x, 0.10"}, "Option '--at' names at-0.1000.png twice: for 0.1 and 0.10."},
-      {{"render", "stills", "--at", "0.2,0.3,0.2"}, "Option '--at' names at-0.2000.png twice: for 0.2 and 0.2."},
+      {{"render", "--at", "0.00001,0.00004"}, "Option '--at' names at-0.0000.png twice: for '0.00001' and '0.00004'."},
+      {{"render", "stills", "--at", "0.1, x, 0.10"}, "Option '--at' names at-0.1000.png twice: for '0.1' and '0.10'."},
+      {{"render", "stills", "--at", "0.2,0.3,0.2"}, "Option '--at' names at-0.2000.png twice: for '0.2' and '0.2'."},
       {{"render", "stills", "--at", "-0.00001,0.00001"}, std::nullopt},
       {{"render", "sheet", "--at", "0.00001,0.00004"}, std::nullopt},
       // The sign as written: below zero however small, and a zero with a minus sign is a zero.
@@ -194,7 +225,16 @@ TEST(RenderOptions, FirstFaultInTheLine) {
       {{"render", "--width", "-1e-400"}, "Option '--width'" + side + "'-1e-400'."},
       {{"render", "--width", "1048576"}, std::nullopt},
       {{"render", "--height", "1048576.0000000000000001"}, "Option '--height'" + side + "'1048576.0000000000000001'."},
-      {{"render", "--width", "1e-400"}, std::nullopt},  // above 0: its lack of pixels is the renderer's to say
+      // Above 0 yet no pixel: refused naming the values as written, the ratio's too.
+      {{"render", "--width", "1e-400"}, "Option '--width' '1e-400'" + no_pixel("1")},
+      {{"render", "--width", "0.5", "--height", "18"}, "Option '--width' '0.5'" + no_pixel("1")},
+      {{"render", "--ratio", "1e-300"}, "Option '--width' '1920'" + no_pixel("1e-300")},
+      {{"render", "sheet", "--height", "0.999", "--ratio", "1.0"}, "Option '--height' '0.999'" + no_pixel("1.0")},
+      {{"bench", "--width", "0.4"}, "Option '--width' '0.4'" + no_pixel("2")},
+      {{"bench", "--ratio", "1e-400"}, "Option '--width' '1512'" + no_pixel("1e-400")},
+      {{"bench", "--height", "10.9", "--width", "0.5", "--ratio", "1"}, "Option '--width' '0.5'" + no_pixel("1")},
+      {{"render", "--width", "0.5", "--ratio", "2"}, std::nullopt},  // one pixel
+      {{"render", "--width", "0.1", "--ratio", "10"}, std::nullopt},
       {{"render", "--ratio", "0"}, ratio + "'0'."},
       {{"render", "sheet", "--ratio", "-inf"}, ratio + "'-inf'."},
       {{"render", "--ratio", "1024.5"}, ratio + "'1024.5'."},
@@ -227,7 +267,7 @@ TEST(RenderOptions, FirstFaultInTheLine) {
        "Can't make a sheet of 1166 stills: it would be 640\u00d7419760 pixels, and a sheet holds at most "
        "268435456 (1 GiB)."},
       {{"render", "sheet", "--columns", "1", "--at", zeros(1165)}, std::nullopt},
-      {{"render", "stills", "--at", zeros(65535)}, "Option '--at' names at-0.0000.png twice: for 0 and 0."},
+      {{"render", "stills", "--at", zeros(65535)}, "Option '--at' names at-0.0000.png twice: for '0' and '0'."},
       // Only the faults of two values together come after the reading.
       {{"render", "sheet", "--interface", "--ratio", "5", "--at", zeros(65535), "--width", "x"},
        "Option '--width' takes a number, not 'x'."},

@@ -29,10 +29,12 @@ TEST(Entry, CommandDispatch) {
 }
 
 TEST(Entry, WindowOptionsTable) {
+  const std::string not_finite = "Option '--after' must be a finite number of seconds, not ";
   struct Case {
     std::vector<std::string> args;
     std::optional<std::string> screenshot;
     double after;
+    std::optional<std::string> error;
   } cases[] = {
       {{"k"}, std::nullopt, 5.0},
       {{"k", "--after"}, std::nullopt, 5.0},
@@ -43,11 +45,19 @@ TEST(Entry, WindowOptionsTable) {
       {{"k", "--screenshot", "a.png", "--screenshot", "b.png"}, "a.png", 5.0},
       {{"k", "--screenshot"}, std::nullopt, 5.0},
       {{"k", "--after", "1", "--after", "2"}, std::nullopt, 1.0},
+      {{"k", "--after", "2\x1b[2J"}, std::nullopt, 0.0},  // no number: 0, no message
+      // A message quotes the value short: a wait that never ends, however it is written.
+      {{"k", "--after", "-INF"}, std::nullopt, -INFINITY, not_finite + "'-INF'."},
+      {{"k", "--after", "1e" + std::string(1000, '9')}, std::nullopt, INFINITY,
+       not_finite + "'1e" + std::string(98, '9') + "\u2026'."},
+      {{"k", "--screenshot", "", "--after", "nan"}, "", NAN, "Option '--screenshot' takes a path, not ''."},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args).substr(0, 100));
     auto o = parse_window_options(c.args, animations_on);
     EXPECT_EQ(o.screenshot, c.screenshot);
-    EXPECT_EQ(o.after, c.after);
+    EXPECT_TRUE(o.after == c.after || (std::isnan(o.after) && std::isnan(c.after)));
+    EXPECT_EQ(o.error, c.error);
     EXPECT_FALSE(o.reduced_motion);
   }
   EXPECT_TRUE(std::isinf(parse_window_options({"k", "--after", "INFINITY"}, unknown).after));
@@ -104,6 +114,67 @@ TEST(Number, OutOfRangeRoundsToZeroOrInfinityByMagnitude) {
     ASSERT_TRUE(v) << c.text;
     EXPECT_EQ(*v, c.want) << c.text;
     EXPECT_EQ(std::signbit(*v), std::signbit(c.want)) << c.text;
+  }
+}
+
+// Decimals as written, exactly: a bound holds for the digits given, not for the nearest double
+// (3600.0000000000001 and 4.0000000000000001 read as 3600 and 4).
+TEST(Number, ExactDecimalsAsWritten) {
+  const std::string zeros(400, '0');
+  struct Order {
+    std::string a, b;
+    int want;
+  } orders[] = {
+      {"3600", "3600", 0},
+      {"3600.000", "3600", 0},
+      {"36e2", "3600", 0},
+      {"0.036E+5", "3600", 0},
+      {"003600.", "3600", 0},
+      {"3600.0000000000001", "3600", 1},
+      {"3600.008", "3600", 1},
+      {"3599.9999999999999999", "3600", -1},
+      {"4.0000000000000001", "4", 1},
+      {"22369.6211250000000000001", "22369.621125", 1},
+      {"22369621125e-6", "22369.621125", 0},
+      {"0.1", "0.09", 1},
+      {"0.1", "0.10000000000000000001", -1},
+      {"1e-5", ".00001", 0},
+      {"-0", "0", 0},
+      {"+0.000e-9", "-0", 0},
+      {"-1e-400", "0", -1},
+      {"0." + zeros + "1", "0", 1},
+      {"-5", "-4", -1},
+      {"-4.0000000000000001", "-4", -1},
+      {"1e400", std::string(400, '9'), 1},
+      {"1e999999999999", "1e400", 1},  // an exponent far beyond a double's saturates, in order
+  };
+  for (const Order& o : orders) {
+    EXPECT_EQ(compare_exact(o.a, o.b), o.want) << o.a << " " << o.b;
+    EXPECT_EQ(compare_exact(o.b, o.a), -o.want) << o.b << " " << o.a;
+  }
+  struct Reading {
+    std::string text;
+    uint32_t factor;
+    bool negative;
+    std::optional<uint64_t> whole;
+    bool fraction;
+  } readings[] = {
+      {"1.5", 1, false, 1, true},
+      {"0.1e1", 1, false, 1, false},
+      {"-0", 1, false, 0, false},
+      {"-1e-400", 1, true, 0, true},
+      {"1.1", 48000, false, 52800, false},
+      {"1.0000000000000002", 48000, false, 48000, true},
+      {"18446744073709551615", 1, false, UINT64_MAX, false},
+      {"18446744073709551616", 1, false, std::nullopt, false},
+      {"384307168202282.325", 48000, false, 18446744073709551600u, false},
+      {"25e-1", 2, false, 5, false},
+  };
+  for (const Reading& r : readings) {
+    const Exact e = exact(r.text, r.factor);
+    EXPECT_EQ(e.negative, r.negative) << r.text;
+    EXPECT_EQ(e.whole, r.whole) << r.text;
+    EXPECT_EQ(e.fraction, r.fraction) << r.text;
   }
 }
 

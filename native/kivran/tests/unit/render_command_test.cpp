@@ -14,7 +14,7 @@ TEST(RenderCommand, RefusedCommandLines) {
   const std::string bench = "bench takes --frames, --runs, --ratio, --width and --height.\n";
   const std::string preroll = "Option '--preroll' must be a finite number of seconds of at most 216000 frames (3600 s), ";
   const std::string wav = "Option '--seconds' is too long for a WAV file: at most 22369.621125 seconds, ";
-  const std::string empty = " pixels: the width, height and ratio must give at least one pixel each way.\n";
+  const std::string no_pixel = "' gives no pixel: a picture is at least one pixel each way.\n";
   const std::string side = " must be a finite number above 0 and at most 1048576, not ";
   std::string zeros = "0";  // 65535 fractions of 0, a sheet of 2560 x 5898240 pixels
   for (int k = 1; k < 65535; k++) zeros += ",0";
@@ -24,9 +24,10 @@ TEST(RenderCommand, RefusedCommandLines) {
   } cases[] = {
       {{"render", "bogus"}, "Unknown mode 'bogus': stills, sheet or crossing.\n"},
       {{"render", "Sheet", "--at", "0.1"}, "Unknown mode 'Sheet': stills, sheet or crossing.\n"},
-      {{"render", "--width", "0.5"}, "Can't render 0\u00d71080" + empty},
-      {{"render", "sheet", "--ratio", "1e-400"}, "Can't render 0\u00d70" + empty},
-      {{"bench", "--width", "0.4"}, "Can't measure at 0\u00d71890" + empty},
+      // A size above 0 that gives no pixel names the values as written.
+      {{"render", "--width", "0.5"}, "Option '--width' '0.5' at '--ratio' '1" + no_pixel},
+      {{"render", "sheet", "--ratio", "1e-300"}, "Option '--width' '1920' at '--ratio' '1e-300" + no_pixel},
+      {{"bench", "--width", "0.4"}, "Option '--width' '0.4' at '--ratio' '2" + no_pixel},
       // Every number is checked in its own row, named as written, in the order of the line.
       {{"render", "--width", "-5"}, "Option '--width'" + side + "'-5'.\n"},
       {{"render", "--width", "nan", "--at", ",,"}, "Option '--width'" + side + "'nan'.\n"},
@@ -65,6 +66,8 @@ TEST(RenderCommand, RefusedCommandLines) {
       {{"render", "--preroll", "1e300"}, preroll + "not '1e300'.\n"},
       {{"render", "sheet", "--preroll", "1e15"}, preroll + "not '1e15'.\n"},
       {{"render", "--preroll", "3600.01"}, preroll + "not '3600.01'.\n"},
+      {{"render", "--preroll", "3600.008"}, preroll + "not '3600.008'.\n"},
+      {{"render", "--preroll", "3600.0000000000001"}, preroll + "not '3600.0000000000001'.\n"},
       {{"render", "--at", ",,"}, "Option '--at' names no journey fraction: ',,'.\n"},
       {{"render", "sheet", "--at", "abc"}, "Option '--at' names no journey fraction: 'abc'.\n"},
       {{"render", "--at", "0.1, NaN"}, "Option '--at' takes finite journey fractions, not 'NaN'.\n"},
@@ -72,6 +75,15 @@ TEST(RenderCommand, RefusedCommandLines) {
       {{"render", "--at", "0.3,-inf"}, "Option '--at' takes finite journey fractions, not '-inf'.\n"},
       {{"render", "stills", "--interface", "--width", "3", "--height", "2", "--ratio", "40", "--preroll", "0"},
        "Option '--ratio' is too large for the interface: its text is drawn at ratios up to 4, not '40'.\n"},
+      {{"render", "--interface", "--ratio", "4.0000000000000001"},
+       "Option '--ratio' is too large for the interface: its text is drawn at ratios up to 4, not "
+       "'4.0000000000000001'.\n"},
+      // A value is quoted short, and nothing it holds reaches the terminal raw.
+      {{"render", "--at", std::string(130000, '1') + "x"},
+       "Option '--at' names no journey fraction: '" + std::string(100, '1') + "\u2026'.\n"},
+      {{"render", "--\x1b[2J\x1b[31m"}, "Unknown option '--\\x1B[2J\\x1B[31m': " + stills},
+      {{"render", "St\x1b[2Jills"}, "Unknown mode 'St\\x1B[2Jills': stills, sheet or crossing.\n"},
+      {{"bench", "--ratio", "2\x07\x08\x7f"}, "Option '--ratio' takes a number, not '2\\x07\\x08\\x7F'.\n"},
       {{"render", "crossing", "--seconds", "inf"}, wav + "not 'inf'.\n"},
       {{"render", "crossing", "--seconds", "22369.7"}, wav + "not '22369.7'.\n"},
       {{"render", "crossing", "--seconds", "22369.621126"}, wav + "not '22369.621126'.\n"},
@@ -81,7 +93,7 @@ TEST(RenderCommand, RefusedCommandLines) {
       {{"render", "crossing", "--seconds", "-5"},
        "Option '--seconds' must be a finite number of seconds, at least 0, not '-5'.\n"},
       {{"bench", "--frames", "0"}, "Option '--frames' must be a count of at least 1, not '0'.\n"},
-      {{"render", "--at", "0.00001,0.00004"}, "Option '--at' names at-0.0000.png twice: for 0.00001 and 0.00004.\n"},
+      {{"render", "--at", "0.00001,0.00004"}, "Option '--at' names at-0.0000.png twice: for '0.00001' and '0.00004'.\n"},
       {{"bench", "--frames", "inf"}, "Option '--frames' must be a finite count below 2^64, not 'inf'.\n"},
       {{"bench", "--runs", "1e20"}, "Option '--runs' must be a finite count below 2^64, not '1e20'.\n"},
       {{"bench", "--runs", "NaN"}, "Option '--runs' must be a finite count below 2^64, not 'NaN'.\n"},
@@ -91,6 +103,8 @@ TEST(RenderCommand, RefusedCommandLines) {
       // The window's screenshot: a wait that never ends is refused, other words stay ignored.
       {{"--screenshot", "shot.png", "--after", "nan"}, "Option '--after' must be a finite number of seconds, not 'nan'.\n"},
       {{"--whatever", "--after", "-inf"}, "Option '--after' must be a finite number of seconds, not '-inf'.\n"},
+      {{"--after", "1e" + std::string(200, '9')},
+       "Option '--after' must be a finite number of seconds, not '1e" + std::string(98, '9') + "\u2026'.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args).substr(0, 200));

@@ -115,7 +115,8 @@ TEST(Utf8, DecodesStrictlyWithOneReplacementPerMalformedPart) {
   }
 }
 
-// An excerpt keeps whole characters: at most the limit of them, and "…" where it cut.
+// An excerpt keeps whole characters: at most the limit of them, and "…" where it cut. What it
+// shows is safe to print: control characters and malformed bytes are escapes, one character each.
 TEST(Utf8, ExcerptsCutBetweenCharacters) {
   struct Case {
     std::string text;
@@ -126,7 +127,14 @@ TEST(Utf8, ExcerptsCutBetweenCharacters) {
       {"abcd", 3, "abc\u2026"},
       {"\u00E9\u00E9\u00E9\u00E9", 2, "\u00E9\u00E9\u2026"},
       {"", 0, ""},
-      {"\xE2\x80" "abc", 2, "\xE2\x80" "a\u2026"},
+      {"\xE2\x80" "abc", 2, "\\xE2\\x80" "a\u2026"},  // one malformed sequence, one character
+      {"\x1b[2J\x1b]0;x\x07", 20, "\\x1B[2J\\x1B]0;x\\x07"},
+      {"a\tb\nc\rd", 20, "a\\tb\\nc\\rd"},
+      {std::string("\0\x7f", 2), 20, "\\x00\\x7F"},
+      {"\u009B" "2J\u0085", 20, "\\u009B2J\\u0085"},  // C1 controls, well-formed
+      {"\xff\xc0\xaf", 20, "\\xFF\\xC0\\xAF"},
+      {"\x1b\x1b\x1b", 2, "\\x1B\\x1B\u2026"},
+      {"\\x1B \u00A0\u2028", 20, "\\x1B \u00A0\u2028"},  // no control: shown as it is
   };
   for (const Case& c : cases) EXPECT_EQ(utf8::excerpt(c.text, c.limit), c.want) << c.text << " " << c.limit;
 }
