@@ -37,10 +37,74 @@ bool well_formed(std::string_view s, bool hex, bool suffixed) {
 }
 
 template <class F>
-F parse(std::string_view s, bool hex, bool& in_range) {
+F parse(std::string_view s, bool& in_range) {
   F v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, hex ? std::chars_format::hex : std::chars_format::general);
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
   in_range = ec == std::errc() && end == s.data() + s.size() && std::isfinite(v);
+  return v;
+}
+
+int hex_digit(char c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+[[noreturn]] void refuse_hex(const Token& literal, const std::string& part) {
+  throw ParseError{literal.offset, literal.text.size(), "the " + part + " of '" + literal.text + "' is too large for a hex float",
+                   "here"};
+}
+
+// The value of a well-formed hex float body `s` (no "0x", no suffix) as the GPU compiler reads
+// it, which is not the nearest binary64: it keeps the leading 53 significant bits of the mantissa
+// and drops the rest, toward zero, as it drops the bits below the least subnormal (a value below
+// it is 0). It refuses a mantissa that spans more than 65 bits from its leading one down to its
+// last one or to the units bit, whichever is lower (64 bits for a mantissa below 1), and an
+// exponent beyond 2^63 - 1024 unless the mantissa is 0.
+double hex_value(std::string_view s, ScalarType type, const Token& literal) {
+  const size_t p = std::min(s.find_first_of("pP"), s.size());
+  const std::string_view mantissa = s.substr(0, p);
+  const int64_t integer_digits = int64_t(std::min(mantissa.find('.'), mantissa.size()));
+  int64_t lead = 0, low = 0, position = 4 * integer_digits;  // bit positions, 0 for the units bit
+  uint64_t bits = 0;
+  int kept = 0;
+  bool nonzero = false;
+  for (char c : mantissa) {
+    if (c == '.') continue;
+    for (int b = 3; b >= 0; --b) {
+      const bool one = (hex_digit(c) >> b) & 1;
+      --position;
+      if (one) {
+        if (!nonzero) lead = position;
+        nonzero = true;
+        low = position;
+      }
+      if (nonzero && kept < DBL_MANT_DIG) {
+        bits = bits << 1 | uint64_t(one);
+        ++kept;
+      }
+    }
+  }
+  if (!nonzero) return 0;
+  const int64_t end = lead >= 0 ? std::min<int64_t>(low, 0) : low;
+  if (lead - end + 1 > (lead >= 0 ? 65 : 64)) refuse_hex(literal, "mantissa");
+  constexpr int64_t kMaxExponent = INT64_MAX - 1023;
+  int64_t exponent = 0;
+  size_t i = p + 1;
+  const bool negative = i < s.size() && s[i] == '-';
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  for (; i < s.size(); ++i) exponent = int64_t(std::min<__int128>(__int128(exponent) * 10 + (s[i] - '0'), kMaxExponent + 1));
+  if (exponent > kMaxExponent) refuse_hex(literal, "exponent");
+  // The leading bit's power of two, and that of the last bit kept, at least the least subnormal's.
+  constexpr int kLeast = DBL_MIN_EXP - DBL_MANT_DIG;
+  const __int128 top = __int128(lead) + (negative ? -exponent : exponent);
+  if (top > DBL_MAX_EXP - 1) refuse_value(literal, literal.text, type);
+  if (top < kLeast) return 0;
+  int last = int(top) - kept + 1;
+  if (last < kLeast) bits >>= kLeast - last, last = kLeast;
+  const double v = std::ldexp(double(bits), last);
+  if (type == ScalarType::F32) {
+    if (std::fabs(v) > FLT_MAX) refuse_value(literal, literal.text, type);
+    if (double(float(v)) != v)
+      throw ParseError{literal.offset, literal.text.size(), "'" + literal.text + "' cannot be represented exactly as 'f32'",
+                       "inexact"};
+  }
   return v;
 }
 
@@ -81,11 +145,12 @@ std::optional<Scalar> float_literal(const Token& literal) {
     throw ParseError{literal.offset, literal.text.size(), "invalid float literal '" + literal.text + "'", "here"};
   if (suffix == 'h') return std::nullopt;
   const ScalarType type = suffix == 'f' ? ScalarType::F32 : ScalarType::AbstractFloat;
+  if (hex) return Scalar{type, 0, hex_value(s, type, literal)};
   bool in_range = false;
-  const double v = parse<double>(s, hex, in_range);
+  const double v = parse<double>(s, in_range);
   if (!in_range || (type == ScalarType::F32 && std::fabs(v) > FLT_MAX)) refuse_value(literal, literal.text, type);
   if (type == ScalarType::F32) {
-    const float once = parse<float>(s, hex, in_range);
+    const float once = parse<float>(s, in_range);
     if (!in_range) refuse_value(literal, literal.text, type);  // below the least f32
     if (once != float(v)) refuse_halfway(literal, literal.text);
   }

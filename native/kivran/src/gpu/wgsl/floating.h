@@ -10,7 +10,9 @@
 
 namespace gpu {
 
-// A float literal token ("1.5", "2e3f", "0x1p-4"); nullopt for an f16 literal ("1h").
+// A float literal token ("1.5", "2e3f", "0x1p-4"); nullopt for an f16 literal ("1h"). A hex
+// literal has the value the GPU compiler reads, its mantissa cut to 53 bits toward zero; an f32
+// one that f32 does not hold exactly is refused, as the compiler refuses it.
 std::optional<Scalar> float_literal(const Token& literal);
 
 // `a op b` for two values of the float type `type`.
