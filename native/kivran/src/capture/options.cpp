@@ -104,7 +104,12 @@ std::string shortest(double value) {
   return std::string(buf, end);
 }
 
-std::string quote(std::string_view value) { return "'" + utf8::excerpt(value, QUOTED_CHARACTERS) + "'"; }
+std::string quote(std::string_view value) {
+  std::string quoted(1, '\'');
+  quoted += utf8::excerpt(value, QUOTED_CHARACTERS);
+  quoted += '\'';
+  return quoted;
+}
 
 std::optional<std::string> path_fault(const OptionValue& v) {
   if (v.text.empty()) return "Option '" + std::string(v.word) + "' takes a path, not " + quote(v.text) + ".";
