@@ -6,6 +6,7 @@
 #include "gpu/gpu.h"
 #include "gpu/pipeline.h"
 #include "gpu/resources.h"
+#include "util/utf8.h"
 
 namespace {
 constexpr WGPUTextureFormat kSceneFormat = WGPUTextureFormat_RGBA16Float;
@@ -67,27 +68,9 @@ uint32_t label_salt(std::string_view label) {
     ++units;
   };
   for (size_t i = 0; i < label.size();) {
-    const auto b = static_cast<unsigned char>(label[i]);
-    uint32_t cp = 0xFFFD;
-    size_t len = 1;
-    if (b < 0x80) {
-      cp = b;
-    } else if ((b >> 5) == 0x6) {
-      len = 2;
-    } else if ((b >> 4) == 0xE) {
-      len = 3;
-    } else if ((b >> 3) == 0x1E) {
-      len = 4;
-    }
-    if (len > 1) {
-      if (i + len > label.size()) {
-        len = 1;
-      } else {
-        cp = b & (0x7F >> len);
-        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(label[i + k]) & 0x3F);
-      }
-    }
-    i += len;
+    const utf8::CodePoint c = utf8::decode(label, i);
+    uint32_t cp = c.value;
+    i += c.length;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       unit(0xD800 + (cp >> 10));

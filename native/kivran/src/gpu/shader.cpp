@@ -10,6 +10,7 @@
 #include "gpu/wgsl/lexer.h"
 #include "platform/platform.h"
 #include "util/fatal.h"
+#include "util/os_error.h"
 #include "util/resource.h"
 #include "util/utf8.h"
 
@@ -48,12 +49,16 @@ std::string quote(std::string_view text) {
   return out;
 }
 
+[[noreturn]] void unreadable(const std::filesystem::path& path, std::string_view reason) {
+  fatal("Couldn't read shader " + quote(path.string()) + ": " + std::string(reason));
+}
+
 // The file itself behind a path, with links and dot segments resolved: one file reached through a
 // folder link, or written another way, is one file. A path that names nothing cannot be read.
 std::string file_identity(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::path file = std::filesystem::canonical(path, ec);
-  if (ec) fatal("Couldn't read shader " + quote(path.string()));
+  if (ec) unreadable(path, os_error_text(ec));
   return file.string();
 }
 
@@ -85,15 +90,25 @@ struct Expansion {
   size_t comment_depth = 0;
 };
 
-// The name of an include line `#include "name"` (spaces or tabs around its parts), or none when
-// `body` (the line from its first non-blank) is no include line. Refuses a line that starts with
-// the word but is no well-formed include.
-std::optional<std::string_view> include_name(std::string_view body, const std::filesystem::path& path) {
+// True when `text` is WGSL blank space and comments only, every block comment closed.
+bool only_blank_space(std::string_view text) {
+  try {
+    return tokenize(text).size() == 1;  // the end alone
+  } catch (const ParseError&) {
+    return false;
+  }
+}
+
+// The name of an include line `#include "name"` (spaces or tabs around its parts, and after the
+// name any blank space and comments), or none when `body` (line `line` of the file from its first
+// non-blank) is no include line. Refuses a line that starts with the word but is no well-formed
+// include.
+std::optional<std::string_view> include_name(std::string_view body, const std::filesystem::path& path, size_t line) {
   constexpr std::string_view word = "#include", blanks = " \t";
   if (!body.starts_with(word)) return std::nullopt;
   std::string_view rest = body.substr(word.size());
   if (!rest.empty() && rest[0] != '"' && blanks.find(rest[0]) == std::string_view::npos) return std::nullopt;
-  const std::string malformed = "Malformed #include in " + quote(path.string());
+  const std::string malformed = "Malformed #include in " + quote(path.string()) + ", line " + std::to_string(line);
   rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(blanks)));
   const size_t close = rest.starts_with('"') ? rest.find('"', 1) : std::string_view::npos;
   if (close == std::string_view::npos) fatal(malformed);
@@ -101,7 +116,7 @@ std::optional<std::string_view> include_name(std::string_view body, const std::f
   if (name.find('\0') != std::string_view::npos) fatal(malformed + ": the name holds a NUL character");
   std::string_view tail = rest.substr(close + 1);
   tail.remove_prefix(std::min(tail.size(), tail.find_first_not_of(blanks)));
-  if (!tail.empty()) fatal(malformed + ": text after the name: " + quote(tail));
+  if (!only_blank_space(tail)) fatal(malformed + ": text after the name: " + quote(tail));
   return name;
 }
 
@@ -117,14 +132,18 @@ void expand(Expansion& x, const std::filesystem::path& path) {
   }
   const platform::FileBytes file = platform::read_regular_file(path, kMaxShaderBytes - x.read);
   if (file.outcome == platform::FileBytes::Outcome::TooLarge)
-    fatal("Couldn't read shader " + quote(path.string()) + ": a shader and the files it includes may hold at most " +
-          std::to_string(kMaxShaderBytes >> 20) + " MiB together");
-  if (file.outcome != platform::FileBytes::Outcome::Read || utf8::first_malformed(file.bytes) < file.bytes.size())
-    fatal("Couldn't read shader " + quote(path.string()));
+    unreadable(path, "a shader and the files it includes may hold at most " + std::to_string(kMaxShaderBytes >> 20) +
+                         " MiB together");
+  if (file.outcome != platform::FileBytes::Outcome::Read) unreadable(path, file.reason);
+  if (const size_t bad = utf8::first_malformed(file.bytes); bad < file.bytes.size()) {
+    const WgslDiagnostic at = diagnostic_at_offset(file.bytes, bad, 1, {});
+    unreadable(path, "malformed UTF-8 at line " + std::to_string(at.line) + ", column " + std::to_string(at.column) +
+                         ": " + utf8::malformation(file.bytes, bad));
+  }
   x.read += file.bytes.size();
   std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::string_view rest = file.bytes;
-  while (!rest.empty()) {
+  for (size_t line_number = 1; !rest.empty(); ++line_number) {
     size_t end = 0, brk = 0;
     while (end < rest.size() && (brk = line_break_at(rest, end)) == 0) ++end;
     std::string_view line = rest.substr(0, end);
@@ -132,7 +151,7 @@ void expand(Expansion& x, const std::filesystem::path& path) {
     rest.remove_prefix(whole.size());
     size_t blanks = line.find_first_not_of(" \t");
     std::string_view body = blanks == std::string_view::npos ? std::string_view() : line.substr(blanks);
-    if (std::optional<std::string_view> name; x.comment_depth == 0 && (name = include_name(body, path))) {
+    if (std::optional<std::string_view> name; x.comment_depth == 0 && (name = include_name(body, path, line_number))) {
       std::filesystem::path included = join_normalized(folder, *name);
       if (!x.seen.insert(file_identity(included)).second) continue;
       x.chain.push_back(included);

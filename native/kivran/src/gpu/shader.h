@@ -33,8 +33,8 @@ using Shader = std::shared_ptr<const ShaderInfo>;
 // The shader folder: $KIVRAN_SHADERS when set, else resource("shaders").
 std::filesystem::path shader_folder();
 // The WGSL text of a file relative to the shader folder, includes expanded. Ends the process,
-// naming the file, on a file that can't be read or is no UTF-8, a malformed #include line, and
-// files that hold more than 4 MiB together.
+// naming the file and why, on a file that can't be read or is no UTF-8 (with the line and column),
+// a malformed #include line (with its line number), and files that hold more than 4 MiB together.
 std::string load_shader(std::string_view name);
 // Appends the expanded text of one file; `seen` holds the files already expanded in this load,
 // each once whatever path reached it (its canonical path).

@@ -34,10 +34,12 @@ std::FILE* open_file(const std::filesystem::path& path, const char* mode);
 // The bytes of the regular file at `path` when it holds at most `limit` of them. The size the
 // system gives for the opened file is checked before anything is read, and the read itself stops
 // after `limit` + 1 bytes, since some files (those under /proc) say they hold none. Anything but
-// a regular file (a folder, a pipe, a device) is unreadable, and never waited on.
+// a regular file (a folder, a pipe, a device) is unreadable: its type is asked of the name, and it
+// is never opened; a file replaced by another between that question and the open is unreadable.
 struct FileBytes {
   enum class Outcome { Read, Unreadable, TooLarge } outcome = Outcome::Unreadable;
-  std::string bytes;  // when Read
+  std::string bytes;   // when Read
+  std::string reason;  // when Unreadable: the system's error text or what the file is ("is a FIFO")
 };
 FileBytes read_regular_file(const std::filesystem::path& path, size_t limit);
 

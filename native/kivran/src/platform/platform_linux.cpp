@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "util/os_error.h"
 
 extern char** environ;
 
@@ -119,29 +120,49 @@ bool spawn_detached(const std::string& program, const std::vector<std::string>& 
 std::FILE* open_file(const std::filesystem::path& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
 namespace {
-FileBytes read_open_file(int fd, size_t limit) {
+FileBytes unreadable(std::string reason) { return {FileBytes::Outcome::Unreadable, {}, std::move(reason)}; }
+
+// What a file that is no regular file is, as an error message says it.
+std::string kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return os_error_text(EISDIR);
+  if (S_ISFIFO(mode)) return "is a FIFO";
+  if (S_ISCHR(mode)) return "is a character device";
+  if (S_ISBLK(mode)) return "is a block device";
+  if (S_ISSOCK(mode)) return "is a socket";
+  return "is no regular file";
+}
+
+// Reads the file open at `fd`, which must still be the regular file `named` was asked of.
+FileBytes read_open_file(int fd, const struct stat& named, size_t limit) {
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  if (uint64_t(st.st_size) > limit) return {FileBytes::Outcome::TooLarge, {}};
-  FileBytes out{FileBytes::Outcome::Read, {}};
+  if (fstat(fd, &st) != 0) return unreadable(os_error_text(errno));
+  if (st.st_dev != named.st_dev || st.st_ino != named.st_ino) return unreadable("was replaced while it was opened");
+  if (uint64_t(st.st_size) > limit) return {FileBytes::Outcome::TooLarge, {}, {}};
+  FileBytes out{FileBytes::Outcome::Read, {}, {}};
   out.bytes.reserve(size_t(st.st_size));
   char block[65536];
   for (;;) {
     const ssize_t n = read(fd, block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {};
+    if (n < 0) return unreadable(os_error_text(errno));
     if (n == 0) return out;
-    if (size_t(n) > limit - out.bytes.size()) return {FileBytes::Outcome::TooLarge, {}};
+    if (size_t(n) > limit - out.bytes.size()) return {FileBytes::Outcome::TooLarge, {}, {}};
     out.bytes.append(block, size_t(n));
   }
 }
 }  // namespace
 
 FileBytes read_regular_file(const std::filesystem::path& path, size_t limit) {
-  // Without O_NONBLOCK the open of a pipe would wait for a writer.
+  // The type is asked of the name, and only a regular file is opened: opening a pipe would
+  // release a writer waiting on it, and opening a device is already an action of that device.
+  struct stat named {};
+  if (stat(path.c_str(), &named) != 0) return unreadable(os_error_text(errno));
+  if (!S_ISREG(named.st_mode)) return unreadable(kind_of(named.st_mode));
+  // Should the name be swapped for a pipe after the question, its open still does not wait, and
+  // the check of the opened file refuses it.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return {};
-  FileBytes out = read_open_file(fd, limit);
+  if (fd < 0) return unreadable(os_error_text(errno));
+  FileBytes out = read_open_file(fd, named, limit);
   close(fd);
   return out;
 }

@@ -8,12 +8,14 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
 
 #include "platform/platform.h"
+#include "util/os_error.h"
 
 namespace platform {
 namespace {
@@ -87,24 +89,39 @@ std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
 }
 
 namespace {
+FileBytes unreadable(std::string reason) { return {FileBytes::Outcome::Unreadable, {}, std::move(reason)}; }
+
+// What a file that is no regular file is, as an error message says it.
+std::string kind_of(unsigned mode) {
+  if ((mode & _S_IFMT) == _S_IFDIR) return os_error_text(EISDIR);
+  if ((mode & _S_IFMT) == _S_IFIFO) return "is a pipe";
+  if ((mode & _S_IFMT) == _S_IFCHR) return "is a device";
+  return "is no regular file";
+}
+
 FileBytes read_open_file(std::FILE* file, size_t limit) {
   struct _stat64 st {};
-  if (_fstat64(_fileno(file), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return {};
-  if (uint64_t(st.st_size) > limit) return {FileBytes::Outcome::TooLarge, {}};
-  FileBytes out{FileBytes::Outcome::Read, {}};
+  if (_fstat64(_fileno(file), &st) != 0) return unreadable(os_error_text(errno));
+  if ((st.st_mode & _S_IFMT) != _S_IFREG) return unreadable("was replaced while it was opened");
+  if (uint64_t(st.st_size) > limit) return {FileBytes::Outcome::TooLarge, {}, {}};
+  FileBytes out{FileBytes::Outcome::Read, {}, {}};
   char block[65536];
   for (;;) {
     const size_t n = std::fread(block, 1, sizeof block, file);
-    if (n > limit - out.bytes.size()) return {FileBytes::Outcome::TooLarge, {}};
+    if (n > limit - out.bytes.size()) return {FileBytes::Outcome::TooLarge, {}, {}};
     out.bytes.append(block, n);
-    if (n < sizeof block) return std::ferror(file) ? FileBytes{} : out;
+    if (n < sizeof block) return std::ferror(file) ? unreadable(os_error_text(EIO)) : out;
   }
 }
 }  // namespace
 
 FileBytes read_regular_file(const std::filesystem::path& path, size_t limit) {
+  // The type is asked of the name, and only a regular file is opened.
+  struct _stat64 named {};
+  if (_wstat64(path.c_str(), &named) != 0) return unreadable(os_error_text(errno));
+  if ((named.st_mode & _S_IFMT) != _S_IFREG) return unreadable(kind_of(named.st_mode));
   std::FILE* file = _wfopen(path.c_str(), L"rb");
-  if (!file) return {};
+  if (!file) return unreadable(os_error_text(errno));
   FileBytes out = read_open_file(file, limit);
   std::fclose(file);
   return out;

@@ -7,33 +7,71 @@
 
 namespace utf8 {
 
+namespace {
+
+// The sequence a lead byte starts: its length in bytes (0 for a byte that starts none) and the
+// range of its second byte.
+struct Lead {
+  size_t length = 0;
+  uint8_t low = 0x80, high = 0xBF;
+};
+
+Lead lead_of(uint8_t b) {
+  if (b >= 0xC2 && b <= 0xDF) return {2};
+  if (b >= 0xE0 && b <= 0xEF) return {3, uint8_t(b == 0xE0 ? 0xA0 : 0x80), uint8_t(b == 0xED ? 0x9F : 0xBF)};
+  if (b >= 0xF0 && b <= 0xF4) return {4, uint8_t(b == 0xF0 ? 0x90 : 0x80), uint8_t(b == 0xF4 ? 0x8F : 0xBF)};
+  return {};
+}
+
+std::string hex(uint8_t b) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  return {'0', 'x', digits[b >> 4], digits[b & 0xF]};
+}
+
+}  // namespace
+
 CodePoint decode(std::string_view text, size_t i) {
   auto byte = [&](size_t k) { return uint8_t(text[k]); };
-  const uint8_t lead = byte(i);
-  if (lead < 0x80) return {lead, 1, true};
-  size_t length = 0;
-  uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return {0xFFFD, 1, false};
-  }
-  char32_t value = lead & (0x7F >> length);
-  for (size_t k = 1; k < length; ++k) {
-    if (i + k >= text.size() || byte(i + k) < low || byte(i + k) > high) return {0xFFFD, k, false};
+  const uint8_t first = byte(i);
+  if (first < 0x80) return {first, 1, true};
+  Lead lead = lead_of(first);
+  if (lead.length == 0) return {0xFFFD, 1, false};
+  char32_t value = first & (0x7F >> lead.length);
+  for (size_t k = 1; k < lead.length; ++k) {
+    if (i + k >= text.size() || byte(i + k) < lead.low || byte(i + k) > lead.high) return {0xFFFD, k, false};
     value = (value << 6) | (byte(i + k) & 0x3F);
-    low = 0x80;
-    high = 0xBF;
+    lead.low = 0x80;
+    lead.high = 0xBF;
   }
-  return {value, length, true};
+  return {value, lead.length, true};
+}
+
+std::string malformation(std::string_view text, size_t i) {
+  const CodePoint c = decode(text, i);
+  if (c.valid) return {};
+  const uint8_t first = uint8_t(text[i]);
+  const Lead lead = lead_of(first);
+  std::string out;
+  if (lead.length == 0) {
+    out.append("byte ").append(hex(first));
+    return out.append(first >= 0x80 && first <= 0xBF ? " continues no character" : " is never in UTF-8");
+  }
+  // The bytes that start a well-formed sequence, then the one that ends it.
+  std::string start = hex(first);
+  for (size_t k = 1; k < c.length; ++k) start.append(" ").append(hex(uint8_t(text[i + k])));
+  const size_t at = i + c.length;
+  if (at >= text.size()) {
+    out.append("the text ends inside the ").append(std::to_string(lead.length)).append("-byte character that ");
+    return out.append(start).append(" starts");
+  }
+  const uint8_t next = uint8_t(text[at]);
+  if (next < 0x80 || next > 0xBF)
+    return out.append("byte ").append(hex(next)).append(" after ").append(start).append(" is no continuation byte");
+  // A continuation byte outside the second byte's range for this lead.
+  out.append(start).append(" ").append(hex(next));
+  if (first == 0xED) return out.append(" would encode a surrogate");
+  if (first == 0xF4) return out.append(" would encode a value past U+10FFFF");
+  return out.append(" would be an overlong form");
 }
 
 size_t first_malformed(std::string_view text) {

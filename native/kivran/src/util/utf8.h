@@ -16,6 +16,9 @@ struct CodePoint {
   bool valid = false;
 };
 CodePoint decode(std::string_view text, size_t i);
+// What is wrong with the bytes at `i` (< text.size()) where decode finds them malformed, such as
+// "byte 0x28 after 0xC3 is no continuation byte"; empty where they are well-formed.
+std::string malformation(std::string_view text, size_t i);
 
 // The offset of the first malformed byte, or text.size() when the whole text is well-formed.
 size_t first_malformed(std::string_view text);

@@ -43,6 +43,15 @@ TEST(Particles, LabelSaltOverUtf16CodeUnits) {
       {"\xC3\xA9x", 31 * 0xE9 + 'x' + 7919 * 2 + 1},
       {"\xF0\x9F\x8C\xB8z", 31 * 0xD83C + 'z' + 7919 * 3 + 1},
       {"z\xF0\x9F\x8C\xB8", 31 * 'z' + 0xDF38 + 7919 * 3 + 1},
+      // The last character of each length: U+007F, U+07FF, U+FFFF, U+10FFFF (DBFF DFFF).
+      {"\x7F\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF", 31 * 0x7F + 0xDFFF + 7919 * 5 + 1},
+      {"\xE2\x82\xAC-\xE6\xB8\xA9", 31 * 0x20AC + 0x6E29 + 7919 * 3 + 1},
+      // Malformed bytes are U+FFFD each, as the decoder reads them: a lead byte whose next byte
+      // continues nothing is one U+FFFD and leaves that byte a character of its own.
+      {"\xC3(", 31 * 0xFFFD + '(' + 7919 * 2 + 1},
+      {"a\xE2\x82(", 31 * 'a' + '(' + 7919 * 3 + 1},
+      {"\xF0\x9F\x8Cz", 31 * 0xFFFD + 'z' + 7919 * 2 + 1},
+      {"\xED\xA0\x80", 31 * 0xFFFD + 0xFFFD + 7919 * 3 + 1},
   };
   for (const auto& c : cases) EXPECT_EQ(label_salt(c.label), c.salt) << c.label;
   // Wrapping arithmetic: a long label still gives 31 u0 + u_last + 7919 m + 1 modulo 2^32.

@@ -2,12 +2,20 @@
 // and the fatal cases.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 
 #include "gpu/shader.h"
+#include "support/ordinary_user.h"
 #include "support/support.h"
 
 namespace {
@@ -56,6 +64,12 @@ TEST(LoadShader, ExpandsIncludesAsWritten) {
       {"blanks around the name, or none before its quote",
        {{"main.wgsl", "#include\t \"a.wgsl\" \t\n#include\"b.wgsl\"\nend"}, {"a.wgsl", "A"}, {"b.wgsl", "B"}},
        "A\nB\nend"},
+      {"blank space and comments after the name",
+       {{"main.wgsl",
+         "#include \"a.wgsl\" // helpers\n#include \"b.wgsl\"//x\n#include \"c.wgsl\" /* old /* nested */ */ \t// y\n"
+         "#include \"d.wgsl\"\xE2\x80\x8E\xE2\x80\x8F\n"},
+        {"a.wgsl", "A"}, {"b.wgsl", "B"}, {"c.wgsl", "C"}, {"d.wgsl", "D"}},
+       "A\nB\nC\nD\n"},
       {"a longer word is no include and is copied",
        {{"main.wgsl", "#includes \"lib.wgsl\"\n#include_x \"lib.wgsl\"\n#include/**/\"lib.wgsl\"\n"}, {"lib.wgsl", "L"}},
        "#includes \"lib.wgsl\"\n#include_x \"lib.wgsl\"\n#include/**/\"lib.wgsl\"\n"},
@@ -143,23 +157,69 @@ TEST(LoadShader, SeparateLoadsStartWithFreshSeenLists) {
   EXPECT_EQ(gpu::load_shader("./a.wgsl"), "L\nA");
 }
 
+// Each refusal names the file and says why: the system's reason, what is wrong with the UTF-8 and
+// where, or the line of a malformed include.
 TEST(LoadShaderDeath, MissingUnreadableAndMalformed) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the scratch folder must be the same in the child
-  ShaderFolder folder;
-  std::string root = folder.dir.path.string();
-  folder.file("one-quote.wgsl", "#include \"lib.wgsl\n");
-  folder.file("no-quote.wgsl", "ok\n  #include lib.wgsl\n");
-  folder.file("bad-utf8.wgsl", std::string("fn f() {}\n\xC3\x28\n"));
-  folder.file("includes-missing.wgsl", "#include \"sub/../gone.wgsl\"\n");
-  EXPECT_EXIT(gpu::load_shader("nothing.wgsl"), testing::ExitedWithCode(1),
-              "Couldn't read shader '" + root + "/nothing.wgsl'");
-  EXPECT_EXIT(gpu::load_shader("bad-utf8.wgsl"), testing::ExitedWithCode(1), "Couldn't read shader '.*bad-utf8.wgsl'");
-  EXPECT_EXIT(gpu::load_shader("includes-missing.wgsl"), testing::ExitedWithCode(1),
-              "Couldn't read shader '" + root + "/gone.wgsl'");
-  EXPECT_EXIT(gpu::load_shader("one-quote.wgsl"), testing::ExitedWithCode(1),
-              "Malformed #include in '" + root + "/one-quote.wgsl'");
-  EXPECT_EXIT(gpu::load_shader("no-quote.wgsl"), testing::ExitedWithCode(1),
-              "Malformed #include in '" + root + "/no-quote.wgsl'");
+  const std::string longName(300, 'x');
+  struct Case {
+    const char* name;
+    std::string main;     // main.wgsl, unless empty
+    std::string message;  // after "^", with <root> for the shader folder
+    bool as_nobody = false;
+  } cases[] = {
+      {"a missing file", "", "Couldn't read shader '<root>/main.wgsl': no such file or directory"},
+      {"a missing include", "#include \"sub/../gone.wgsl\"\n",
+       "Couldn't read shader '<root>/gone.wgsl': no such file or directory"},
+      {"an empty name", "\n#include \"\"\n", "Couldn't read shader '<root>': is a directory"},
+      {"a name too long for the system", "#include \"" + longName + "\"\n",
+       "Couldn't read shader '<root>/x+\u2026': file name too long"},
+      {"a file the user may not read", "#include \"secret.wgsl\"\n",
+       "Couldn't read shader '<root>/secret.wgsl': permission denied", true},
+      {"one quote", "#include \"lib.wgsl\n", "Malformed #include in '<root>/main.wgsl', line 1"},
+      {"no quote", "ok\n  #include lib.wgsl\n", "Malformed #include in '<root>/main.wgsl', line 2"},
+  };
+  for (const Case& c : cases) {
+    ShaderFolder folder;
+    const std::string root = folder.dir.path.string();
+    if (!c.main.empty()) folder.file("main.wgsl", c.main);
+    folder.file("secret.wgsl", "S\n");
+    std::filesystem::permissions(folder.dir.path / "secret.wgsl", std::filesystem::perms::none);
+    std::string message = c.message;
+    message.replace(message.find("<root>"), 6, root);
+    EXPECT_EXIT((c.as_nobody && !test::become_ordinary_user() ? std::exit(99) : void(), gpu::load_shader("main.wgsl")),
+                testing::ExitedWithCode(1), "^" + message + "\n$")
+        << c.name;
+  }
+}
+
+// Malformed UTF-8 is refused at its line and column (characters, from 1), saying what is wrong.
+TEST(LoadShaderDeath, MalformedUtf8IsPlaced) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string message;  // after "malformed UTF-8 at "
+  } cases[] = {
+      {"no continuation byte", "fn f() {}\n\xC3\x28\n", "line 2, column 1: byte 0x28 after 0xC3 is no continuation byte"},
+      {"columns count characters", "// \xC3\xA9\xE2\x82\xAC\xF0\x9F\x8C\xB8 \xE2\x82x",
+       "line 1, column 8: byte 0x78 after 0xE2 0x82 is no continuation byte"},
+      {"lines end at every line break", "a\r\nb\rc\v\xE2\x80\xA8\xC2\x85\x80",
+       "line 6, column 1: byte 0x80 continues no character"},
+      {"a byte never in UTF-8", "x\xFF", "line 1, column 2: byte 0xFF is never in UTF-8"},
+      {"cut short by the end", "x\xF0\x9F\x8C", "line 1, column 2: the text ends inside the 4-byte character that 0xF0 0x9F 0x8C starts"},
+      {"an overlong form", "\xE0\x9F\xBF", "line 1, column 1: 0xE0 0x9F would be an overlong form"},
+      {"a surrogate", "\xED\xA0\x80", "line 1, column 1: 0xED 0xA0 would encode a surrogate"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", "line 1, column 1: 0xF4 0x90 would encode a value past U\\+10FFFF"},
+  };
+  for (const Case& c : cases) {
+    ShaderFolder folder;
+    folder.file("main.wgsl", "#include \"lib.wgsl\"\n");
+    folder.file("lib.wgsl", c.text);
+    EXPECT_EXIT(gpu::load_shader("main.wgsl"), testing::ExitedWithCode(1),
+                "^Couldn't read shader '" + folder.dir.path.string() + "/lib.wgsl': malformed UTF-8 at " + c.message + "\n$")
+        << c.name;
+  }
 }
 
 // An include line is `#include "name"` with blanks around its parts and nothing else: a line that
@@ -171,12 +231,17 @@ TEST(LoadShaderDeath, IncludeLinesAreReadStrictly) {
     std::string line;
     std::string message;  // after "Malformed #include in '<folder>/main.wgsl'"
   } cases[] = {
-      {"text after the name", "#include \"lib.wgsl\" // helpers", ": text after the name: '// helpers'"},
-      {"a comment opened after the name", "#include \"lib.wgsl\" /* old", ": text after the name: '/\\* old'"},
+      {"text after the name", "#include \"lib.wgsl\" helpers", ", line 1: text after the name: 'helpers'"},
+      {"text after a comment", "#include \"lib.wgsl\" /* old */ x", ", line 1: text after the name: '/\\* old \\*/ x'"},
+      {"a comment opened after the name", "#include \"lib.wgsl\" /* old", ", line 1: text after the name: '/\\* old'"},
+      {"a comment closed that never opened", "#include \"lib.wgsl\" */", ", line 1: text after the name: '\\*/'"},
       {"long text after the name is quoted short", "#include \"lib.wgsl\" " + std::string(100000, 'x'),
-       ": text after the name: 'x{300}\u2026'"},
-      {"a NUL in the name", std::string("#include \"lib.wgsl") + '\0' + ".old\"", ": the name holds a NUL character"},
-      {"text before the name", "#include <\"lib.wgsl\"", ""},
+       ", line 1: text after the name: 'x{300}\u2026'"},
+      {"a NUL in the name", std::string("#include \"lib.wgsl") + '\0' + ".old\"", ", line 1: the name holds a NUL character"},
+      {"text before the name", "#include <\"lib.wgsl\"", ", line 1"},
+      {"on a later line, lines ending at every line break", "a\r\nb\rc\v\xE2\x80\xA8#include \"lib.wgsl\" ;",
+       ", line 5: text after the name: ';'"},
+      {"a line after an include", "#include \"lib.wgsl\"\n\n#include \"lib.wgsl\" ;", ", line 3: text after the name: ';'"},
   };
   for (const Case& c : cases) {
     ShaderFolder folder;
@@ -234,13 +299,100 @@ TEST(LoadShaderDeath, FilesThatGiveNoSizeAreReadWithinTheBound) {
   ShaderFolder folder;
   const std::string root = folder.dir.path.string();
   ASSERT_EQ(mkfifo((folder.dir.path / "pipe.wgsl").c_str(), 0600), 0);
-  EXPECT_EXIT(gpu::load_shader("pipe.wgsl"), testing::ExitedWithCode(1), "^Couldn't read shader '" + root + "/pipe.wgsl'\n$");
+  EXPECT_EXIT(gpu::load_shader("pipe.wgsl"), testing::ExitedWithCode(1), "^Couldn't read shader '" + root + "/pipe.wgsl': is a FIFO\n$");
   // Every page of the address space has an entry here, so the file is far larger than the bound.
   if (!std::filesystem::exists("/proc/self/pagemap")) GTEST_SKIP() << "no /proc/self/pagemap: /proc is not mounted";
   folder.link("pagemap.wgsl", "/proc/self/pagemap");
   EXPECT_EXIT(gpu::load_shader("pagemap.wgsl"), testing::ExitedWithCode(1),
               "^Couldn't read shader '" + root + "/pagemap.wgsl': a shader and the files it includes may hold at most 4 "
               "MiB together\n$");
+}
+
+// A writer process blocked in its open of a FIFO until a reader comes, then writing "W".
+struct WaitingWriter {
+  pid_t pid = -1;
+  explicit WaitingWriter(const std::filesystem::path& fifo) {
+    pid = fork();
+    if (pid == 0) {
+      alarm(60);  // the time limit, should nobody ever read
+      const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      _exit(fd >= 0 && write(fd, "W", 1) == 1 ? 0 : 3);
+    }
+  }
+  // False once the writer waits in its open (its system call is openat), or when /proc can't tell.
+  bool starting() const {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string call;
+    return in >> call && call != std::to_string(SYS_openat);
+  }
+  // What a reader coming now receives, within a bound in case no writer is left; then how the
+  // writer ended.
+  std::string release(const std::filesystem::path& fifo, int& status) {
+    std::string got;
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    pollfd p{fd, POLLIN, 0};
+    char byte = 0;
+    if (fd >= 0 && poll(&p, 1, 20000) == 1 && read(fd, &byte, 1) == 1) got.assign(1, byte);
+    if (fd >= 0) close(fd);
+    if (got.empty()) kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return got;
+  }
+};
+
+// Opens of a file seen through inotify: the kernel queues the event as the open happens.
+struct OpenWatch {
+  int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  explicit OpenWatch(const std::filesystem::path& path) { inotify_add_watch(fd, path.c_str(), IN_OPEN); }
+  ~OpenWatch() { close(fd); }
+  bool opened() const {
+    alignas(inotify_event) char events[4096];
+    return read(fd, events, sizeof events) > 0;
+  }
+};
+
+// A FIFO, a device or a folder is refused by its type, asked of the name without opening it: a
+// writer waiting on a FIFO is not released, and the FIFO sees no open.
+TEST(LoadShaderDeath, FilesOfOtherTypesAreNeverOpened) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  struct Case {
+    const char* name;
+    const char* loaded;
+    const char* link;  // to this target, as "other.wgsl"; none for the FIFO "pipe.wgsl"
+    const char* refused;
+    const char* reason;
+  } cases[] = {
+      {"a FIFO included, a writer waiting", "main.wgsl", nullptr, "pipe.wgsl", "is a FIFO"},
+      {"a FIFO loaded, a writer waiting", "pipe.wgsl", nullptr, "pipe.wgsl", "is a FIFO"},
+      {"a device included", "main.wgsl", "/dev/null", "other.wgsl", "is a character device"},
+      {"another device included", "main.wgsl", "/dev/zero", "other.wgsl", "is a character device"},
+      {"a folder included", "main.wgsl", ".", "other.wgsl", "is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShaderFolder folder;
+    const std::string root = folder.dir.path.string();
+    const std::filesystem::path fifo = folder.dir.path / "pipe.wgsl";
+    folder.file("main.wgsl", std::string("#include \"") + c.refused + "\"\n");
+    if (c.link) {
+      folder.link("other.wgsl", c.link);
+      EXPECT_EXIT(gpu::load_shader(c.loaded), testing::ExitedWithCode(1),
+                  "^Couldn't read shader '" + root + "/" + c.refused + "': " + c.reason + "\n$");
+      continue;
+    }
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    OpenWatch watch(fifo);
+    ASSERT_GE(watch.fd, 0);
+    WaitingWriter writer(fifo);
+    ASSERT_GT(writer.pid, 0);
+    for (int i = 0; i < 20000 && writer.starting(); ++i) usleep(1000);
+    EXPECT_EXIT(gpu::load_shader(c.loaded), testing::ExitedWithCode(1),
+                "^Couldn't read shader '" + root + "/" + c.refused + "': " + c.reason + "\n$");
+    EXPECT_FALSE(watch.opened());
+    int status = 0;
+    EXPECT_EQ(writer.release(fifo, status), "W");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer ended with status " << status;
+  }
 }
 
 // Includes nest up to 64 files deep, the top-level file counted; a deeper chain is refused with
