@@ -380,9 +380,10 @@ TEST(SafeWrite, FoldersAreMadeOnlyForAFile) {
 
 namespace {
 // How the descriptor of a case is had: handed over at the start (the record of the caller's
-// descriptors made after it is open), opened by the program after the start, standard output
-// closed at the start, or the number the writer's own first descriptor (its folder) takes.
-enum class Start { HandedOver, OpenedSince, StdoutClosed, WritersOwn };
+// descriptors made after it is open), opened by the program after the start, handed over but
+// then closed and its number reused for a file of the program's own, standard output closed at
+// the start, or the number the writer's own first descriptor (its folder) takes.
+enum class Start { HandedOver, OpenedSince, ReusedSince, StdoutClosed, WritersOwn };
 
 // In the child: the record of the caller's descriptors made as the case's start has it, and the
 // name written, standard output or descriptor N made `fd` (the name's number) where it counts.
@@ -390,10 +391,13 @@ std::string descriptor_name(const char* pattern, int fd, Start start, const fs::
   const bool standard = std::string(pattern) == "/dev/stdout";
   if (standard) ::dup2(fd, 1);
   if (start == Start::StdoutClosed) ::close(1);
-  if (start != Start::OpenedSince) platform::note_inherited_descriptors();
-  if (start == Start::OpenedSince) {
-    platform::note_inherited_descriptors();
-    fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  platform::note_inherited_descriptors();
+  if (start == Start::OpenedSince) fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  if (start == Start::ReusedSince) {
+    ::close(fd);
+    const int own = ::open((file.string() + ".own").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ::dup2(own, fd);
+    ::close(own);
   }
   if (start == Start::WritersOwn) {
     fd = ::dup(0);  // the lowest free number, which the writer's next open takes
@@ -432,6 +436,8 @@ TEST(SafeWrite, DescriptorNamesAreWrittenThroughTheDescriptor) {
       {"leading zeros, /proc/self/fd/00N", "/proc/self/fd/00", Socket, false, "no such file or directory"},
       {"a file the program opened since the start", "/dev/fd/", PrivateFile, false, "bad file descriptor",
        Start::OpenedSince},
+      {"a number handed over, closed and reused since", "/dev/fd/", PrivateFile, false, "bad file descriptor",
+       Start::ReusedSince},
       {"the number the writer's folder takes", "/dev/fd/", Closed, false, "bad file descriptor", Start::WritersOwn},
       {"/dev/stdout closed at the start", "/dev/stdout", PrivateFile, false, "bad file descriptor",
        Start::StdoutClosed},
