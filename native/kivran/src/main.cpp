@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "entry.h"
+#include "platform/platform.h"
 #include "util/resource.h"
 
 int main(int argc, char** argv) {
+  platform::note_inherited_descriptors();  // before anything of the program's own is opened
   install_terminate_handler();
 #ifdef KIVRAN_INSTALLED
   mark_installed();

@@ -21,8 +21,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/output_file.h"
+#include "platform/platform.h"
 #include "platform/signals.h"
 #include "util/os_error.h"
 
@@ -86,11 +88,14 @@ struct Place {
   int descriptor = -1;
 };
 
+// The number a name of that folder gives, written as the system writes it: decimal digits, no
+// leading zero but for 0 itself. Any other name ("01") names nothing there.
 int descriptor_number(const std::string& name) {
   int number = -1;
   const char* end = name.data() + name.size();
   const auto [at, error] = std::from_chars(name.data(), end, number);
-  return error == std::errc() && at == end && name[0] >= '0' && name[0] <= '9' ? number : -1;
+  const bool plain = name[0] >= '1' ? name[0] <= '9' : name == "0";
+  return error == std::errc() && at == end && plain ? number : -1;
 }
 
 Place locate(Fd folder, const std::string& name) {
@@ -113,24 +118,56 @@ Place locate(Fd folder, const std::string& name) {
   return place;
 }
 
+// Why the folders parts[from] on cannot be made in `base`, the last name `last` in the final one:
+// a ".." after a missing name, which the system never finds (ENOENT), or a name longer than the
+// file system takes (ENAMETOOLONG); 0 where they can.
+int refusal(int base, const std::vector<std::string>& parts, size_t from, const std::string& last) {
+  const long longest = ::fpathconf(base, _PC_NAME_MAX);
+  const auto too_long = [&](const std::string& name) { return longest > 0 && name.size() > size_t(longest); };
+  for (size_t at = from; at < parts.size(); at++) {
+    if (parts[at] == "..") return ENOENT;
+    if (too_long(parts[at])) return ENAMETOOLONG;
+  }
+  return too_long(last) ? ENAMETOOLONG : 0;
+}
+
 // The folder of a path, made first where it is missing (with the folders above it, as `mkdir -p`
-// makes them). Where it cannot be had, errno tells why: the folder's own error.
-Fd open_or_make_folder(const std::string& folder) {
+// makes them), and only where the path then passes through what is made: a ".." after a missing
+// name is refused as the system refuses it, and so is a name to be made, or the last name
+// `last`, that is longer than the file system takes, before anything is made. Where the folder
+// cannot be had, errno tells why: the folder's own error.
+Fd open_or_make_folder(const std::string& folder, const std::string& last) {
   Fd fd = open_folder(AT_FDCWD, folder);
   if (fd.fd >= 0 || errno != ENOENT) return fd;
-  fd = open_folder(AT_FDCWD, folder[0] == '/' ? "/" : ".");
-  for (size_t at = 0; fd.fd >= 0 && at < folder.size();) {
+  std::vector<std::string> parts;
+  for (size_t at = 0; at < folder.size();) {
     const size_t slash = std::min(folder.find('/', at), folder.size());
-    const std::string part = folder.substr(at, slash - at);
+    if (slash > at) parts.push_back(folder.substr(at, slash - at));
     at = slash + 1;
-    if (part.empty()) continue;
+  }
+  // The folders there are, as far as they go: the rest is to be made in the last of them.
+  fd = open_folder(AT_FDCWD, folder[0] == '/' ? "/" : ".");
+  size_t missing = 0;
+  int error = errno;
+  for (; fd.fd >= 0 && missing < parts.size(); missing++) {
+    Fd next = open_folder(fd.fd, parts[missing]);
+    error = errno;
+    if (next.fd < 0) break;
+    fd = std::move(next);
+  }
+  if (fd.fd >= 0 && missing < parts.size()) {
+    if (error == ENOENT) error = refusal(fd.fd, parts, missing, last);
+    if (error) fd = Fd();
+  }
+  for (size_t at = missing; fd.fd >= 0 && at < parts.size(); at++) {
+    const std::string& part = parts[at];
     Fd next = open_folder(fd.fd, part);
     if (next.fd < 0 && errno == ENOENT && (::mkdirat(fd.fd, part.c_str(), 0777) == 0 || errno == EEXIST))
       next = open_folder(fd.fd, part);
-    const int error = errno;
+    error = errno;
     fd = std::move(next);
-    errno = error;
   }
+  errno = error;
   return fd;
 }
 
@@ -200,9 +237,11 @@ bool append_only([[maybe_unused]] int folder) {
 }
 
 // A new name, or a changed one, made lasting: its folder synced. A folder opened as a mere path
-// (EBADF) or one that cannot be synced (EINVAL) stays as it is.
+// (EBADF) or one that cannot be synced (EINVAL) stays as it is. The new file has its name by
+// then, so a failure says so.
 WriteResult sync_folder(int folder) {
-  return ::fsync(folder) == 0 || errno == EBADF || errno == EINVAL ? WriteResult{} : failure(errno);
+  if (::fsync(folder) == 0 || errno == EBADF || errno == EINVAL) return {};
+  return {"the new file is in place, but its folder could not be synced (" + failure(errno).reason + ")"};
 }
 
 // The private new file of one write and the name it has, if any: a name that an ending signal
@@ -341,23 +380,34 @@ WriteResult write_to(const Place& place, Fd file, const struct stat& st, const F
   return written ? sync_folder(place.folder.fd) : written;
 }
 
+// The caller's descriptor a place names, where it is open for writing: the content goes through
+// it, never through a new open. One open for reading only is opened as any name is.
+int written_through(const Place& place) {
+  if (place.descriptor < 0 || !is_inherited_descriptor(place.descriptor)) return -1;
+  const int access = ::fcntl(place.descriptor, F_GETFL);
+  return access >= 0 && (access & O_ACCMODE) != O_RDONLY ? place.descriptor : -1;
+}
+
 }  // namespace
+
+int descriptor_written_through(const std::filesystem::path& path) {
+  const auto [folder_text, name] = split(path.string());
+  Fd folder = open_folder(AT_FDCWD, folder_text);
+  return is_name(name) && folder.fd >= 0 ? written_through(locate(std::move(folder), name)) : -1;
+}
 
 WriteResult write_whole_file(const std::filesystem::path& path, const Writer& write) {
   const auto [folder_text, name] = split(path.string());
   if (!is_name(name)) return failure(EISDIR);
-  const Fd folder = open_or_make_folder(folder_text);
+  const Fd folder = open_or_make_folder(folder_text, name);
   if (folder.fd < 0) return failure(errno);
   Fd base = duplicate(folder.fd);
   if (base.fd < 0) return failure(errno);
   const Place place = locate(std::move(base), name);
-  // One of this process's descriptors, open for writing: the content goes through it, never
-  // through a new open. One open for reading only is opened as any name is.
-  if (place.descriptor >= 0) {
-    const int access = ::fcntl(place.descriptor, F_GETFL);
-    if (access < 0) return failure(errno);  // no such descriptor
-    if ((access & O_ACCMODE) != O_RDONLY) return write_out(duplicate(place.descriptor), write);
-  }
+  // A descriptor the caller did not hand over is none, or one of this program's own (the
+  // display's, a folder of this write): never a destination, and never opened again.
+  if (place.descriptor >= 0 && !is_inherited_descriptor(place.descriptor)) return failure(EBADF);
+  if (const int through = written_through(place); through >= 0) return write_out(duplicate(through), write);
 
   // The kernel's own open; then, for a regular file or a link to none yet, the open of the
   // shell's `>` without its truncation: it makes the file such a link leads to (or says why it

@@ -41,6 +41,16 @@ WriteResult failure(DWORD error) {
   return {utf8.empty() ? "unknown error" : utf8};
 }
 
+// The words of an error from the standard library, in the category it comes in: the system's own
+// codes, or (as MinGW's library gives them) the C library's.
+WriteResult failure(const std::error_code& error) {
+  if (error.category() == std::system_category()) return failure(DWORD(error.value()));
+  std::string text = error.message();
+  while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = char(text[0] - 'A' + 'a');
+  return {text.empty() ? "unknown error" : text};
+}
+
 struct Handle {
   HANDLE h = INVALID_HANDLE_VALUE;
   Handle() = default;
@@ -147,14 +157,19 @@ WriteResult write_to(const fs::path& path, Handle& file, bool created, const std
 
 }  // namespace
 
+// The system gives no names to a process's descriptors here: every path is opened as a name.
+int descriptor_written_through(const fs::path&) { return -1; }
+
 WriteResult write_whole_file(const fs::path& path, const std::function<bool(std::FILE*)>& write) {
   // The last name first: a path that names no file makes nothing. Then the missing folders.
   const fs::path last = path.filename();
   if (last.empty() || last == L"." || last == L"..") return failure(ERROR_DIRECTORY);
+  if (last.native().size() > 255) return failure(ERROR_FILENAME_EXCED_RANGE);  // longer than the file systems take
+  // The system takes ".." by the name before it, so the folders are the ones the path passes.
   if (path.has_parent_path()) {
     std::error_code made;
-    fs::create_directories(path.parent_path(), made);
-    if (made) return failure(DWORD(made.value()));
+    fs::create_directories(path.parent_path().lexically_normal(), made);
+    if (made) return failure(made);
   }
   Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD error = file.open() ? 0 : GetLastError();

@@ -16,8 +16,20 @@ void show_error_box(std::string_view caption, std::string_view message);
 std::optional<bool> client_area_animation();
 // The running executable's path, or the path it was started by where the system can't say.
 std::optional<std::filesystem::path> executable_path();
-// True when `path` names the file, pipe or device `stream` writes to.
+// True when `path` names the file, pipe or device `stream` writes to; a name of one of the
+// caller's descriptors is judged as the whole-file writer judges it (output_file.h).
 bool is_stream_of(std::FILE* stream, const std::filesystem::path& path);
+
+// The descriptors the caller handed over: those open when the program started. Called first
+// thing in main, before anything of the program's own is opened, it records them, and holds the
+// null device on a standard descriptor (input, output, error) that is closed, so that nothing the
+// program opens later takes that number and no message of its own lands in a file of its own.
+// A later call records the descriptors open then instead.
+void note_inherited_descriptors();
+// Whether `fd` is one of the recorded descriptors and still the file it was at the start (a
+// number the program closed and then reused for a file of its own is not). None is before the
+// record is made.
+bool is_inherited_descriptor(int fd);
 #ifndef _WIN32
 // Starts a program (looked up on PATH) with its arguments, without a shell and without waiting.
 // The child starts with no signal blocked and every signal at its default action.

@@ -4,16 +4,23 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <dirent.h>
 #include <sys/auxv.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/output_file.h"
 #include "platform/platform.h"
 #include "util/os_error.h"
 
@@ -85,8 +92,68 @@ std::optional<std::filesystem::path> executable_path() {
 
 bool is_stream_of(std::FILE* stream, const std::filesystem::path& path) {
   struct stat out {}, named {};
-  return fstat(fileno(stream), &out) == 0 && stat(path.c_str(), &named) == 0 && out.st_dev == named.st_dev &&
+  const int through = descriptor_written_through(path);
+  return fstat(fileno(stream), &out) == 0 &&
+         (through >= 0 ? fstat(through, &named) : stat(path.c_str(), &named)) == 0 && out.st_dev == named.st_dev &&
          out.st_ino == named.st_ino;
+}
+
+namespace {
+struct Inherited {
+  int fd;
+  dev_t device;
+  ino_t inode;
+};
+std::mutex inherited_lock;
+std::vector<Inherited> inherited;  // by number
+
+// The numbers open now: those /proc lists, or, without /proc, each number up to the limit tried.
+std::vector<int> open_descriptors() {
+  std::vector<int> open;
+  if (DIR* listing = opendir("/proc/self/fd")) {
+    while (const dirent* entry = readdir(listing)) {
+      char* end = nullptr;
+      const long fd = std::strtol(entry->d_name, &end, 10);
+      if (end != entry->d_name && *end == '\0' && fd != dirfd(listing)) open.push_back(int(fd));
+    }
+    closedir(listing);
+    std::sort(open.begin(), open.end());
+    return open;
+  }
+  rlimit limit{};
+  const rlim_t top = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? std::min<rlim_t>(limit.rlim_cur, 1 << 16) : 1024;
+  for (int fd = 0; rlim_t(fd) < top; fd++)
+    if (fcntl(fd, F_GETFD) >= 0) open.push_back(fd);
+  return open;
+}
+}  // namespace
+
+void note_inherited_descriptors() {
+  std::vector<Inherited> found;
+  for (const int fd : open_descriptors()) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0) found.push_back({fd, st.st_dev, st.st_ino});
+  }
+  // The null device on a closed standard descriptor, after the record: it was not handed over.
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+  const std::lock_guard<std::mutex> hold(inherited_lock);
+  inherited = std::move(found);
+}
+
+bool is_inherited_descriptor(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  const std::lock_guard<std::mutex> hold(inherited_lock);
+  const auto at = std::lower_bound(inherited.begin(), inherited.end(), fd,
+                                   [](const Inherited& known, int number) { return known.fd < number; });
+  return at != inherited.end() && at->fd == fd && at->device == st.st_dev && at->inode == st.st_ino;
 }
 
 bool spawn_detached(const std::string& program, const std::vector<std::string>& args) {

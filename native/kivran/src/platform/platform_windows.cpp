@@ -3,6 +3,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -10,7 +11,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <array>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -65,6 +68,35 @@ bool is_stream_of(std::FILE* stream, const std::filesystem::path& path) {
   CloseHandle(file);
   return got && out.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
          out.nFileIndexHigh == named.nFileIndexHigh && out.nFileIndexLow == named.nFileIndexLow;
+}
+
+namespace {
+// The standard descriptors' handles at the start; a program started here is handed no others.
+std::mutex inherited_lock;
+std::array<intptr_t, 3> inherited{-1, -1, -1};
+}  // namespace
+
+void note_inherited_descriptors() {
+  std::array<intptr_t, 3> found{-1, -1, -1};
+  for (int fd = 0; fd <= 2; fd++) {
+    found[size_t(fd)] = _get_osfhandle(fd);
+    if (found[size_t(fd)] != -1) continue;
+    // The null device on a closed one, as on every system: no file of the program's own takes it.
+    const int null = _open("NUL", _O_RDWR | _O_BINARY);
+    if (null >= 0 && null != fd) {
+      _dup2(null, fd);
+      _close(null);
+    }
+  }
+  const std::lock_guard<std::mutex> hold(inherited_lock);
+  inherited = found;
+}
+
+bool is_inherited_descriptor(int fd) {
+  if (fd < 0 || fd > 2) return false;
+  const intptr_t handle = _get_osfhandle(fd);
+  const std::lock_guard<std::mutex> hold(inherited_lock);
+  return handle != -1 && handle == inherited[size_t(fd)];
 }
 
 bool spawn_command_interpreter(const std::string& arguments) {

@@ -149,6 +149,12 @@ TEST(RenderCommand, FailedWritesKeepThePreviousStillAndSheet) {
        "out/capture/sheet.png", true, "file too large"},
       {"sheet on a full device", "exec \"$0\" render sheet --out /dev/full" + size_args, "/dev/full", false,
        "no space left on device"},
+      // A descriptor's number as the system never writes it names nothing, and standard output
+      // closed at the start is none the program was handed, whatever it opens meanwhile.
+      {"a WAV to /dev/fd/01", "exec \"$0\" render crossing --seconds 0.01 --out /dev/fd/01", "/dev/fd/01", false,
+       "no such file or directory"},
+      {"a WAV to a closed standard output", "exec \"$0\" render crossing --seconds 0.01 --out /dev/stdout >&-",
+       "/dev/stdout", false, "bad file descriptor"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

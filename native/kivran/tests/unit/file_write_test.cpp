@@ -111,6 +111,16 @@ bool mount_empty(const char* folder, unsigned long flags = 0) {
 }
 bool hide_proc() { return mount_empty("/proc"); }
 
+// Whether `step` succeeds in a child process (a mount of its own, say): false where this machine
+// does not allow it.
+bool works_in_a_child(const std::function<bool()>& step) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(step() ? 0 : 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Rows of a table this machine cannot run, each with its reason: recorded as the test's
 // "skipped_rows" property and printed when the test ends. The rows that ran keep the result.
 struct SkippedRows {
@@ -234,6 +244,7 @@ TEST(SafeWrite, ReplacesFilesFollowsLinksAndLeavesDevicesInPlace) {
     std::ofstream(held) << "old";
     int fd = ::open(held.c_str(), c.flags);
     ASSERT_GE(fd, 0);
+    platform::note_inherited_descriptors();  // as a caller hands it over
     ::lseek(fd, c.offset, SEEK_SET);
     struct stat before {}, after {};
     ::fstat(fd, &before);
@@ -295,18 +306,23 @@ TEST(SafeWrite, ALinkIntoAMissingFolderIsRefusedAndKept) {
   }
 }
 
-// Missing folders are made only for a name that can be a file, and a folder that cannot be made is
+// Missing folders are made only for a name that can be a file and where the path then passes
+// through them (as `mkdir -p` makes them, but no ".." after a missing name, which the system
+// refuses, and no name longer than the file system takes), and a folder that cannot be made is
 // reported with its own error; checked as an ordinary user where the case says so.
 TEST(SafeWrite, FoldersAreMadeOnlyForAFile) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child writes into the folder made here
+  const std::string too_long(256, 'x');  // a name one byte longer than the file systems take
   struct Case {
     const char* name;
     void (*write)(const std::string&);
-    const char* out;     // under the test's folder
+    std::string out;     // under the test's folder
     const char* reason;  // none: written
     bool as_nobody;
     bool read_only;  // the test's folder is a read-only file system (a mount of its own)
     std::vector<std::string> after;  // what the test's folder then holds
+    bool relative = false;  // given relative to the root, which is the test's folder
+    const char* link = nullptr;  // the target of a symbolic link "link" in the test's folder
   } cases[] = {
       {"missing folders", write_wav, "a/b/c.wav", nullptr, false, false, {"a"}},
       {"a still in missing folders", write_png, "a/b/c.png", nullptr, false, false, {"a"}},
@@ -315,6 +331,21 @@ TEST(SafeWrite, FoldersAreMadeOnlyForAFile) {
       {"a name that leads back out", write_wav, "x.wav/..", "is a directory", false, false, {}},
       {"a folder the user cannot make", write_wav, "locked/sub/x.wav", "permission denied", true, false, {"locked"}},
       {"a folder on a read-only file system", write_wav, "sub/x.wav", "read-only file system", false, true, {}},
+      {"a .. after a missing folder", write_wav, "locked/nofolder/../x.wav", "no such file or directory", false, false,
+       {}},
+      {"..s after missing folders", write_wav, "a/b/../../c/../x.wav", "no such file or directory", false, false, {}},
+      {"a still's folder past a missing one", write_png, "nofolder/../at-0.0500.png", "no such file or directory",
+       false, false, {}},
+      {"a relative path past a missing folder", write_wav, "nofolder/../x.wav", "no such file or directory", false,
+       false, {}, true},
+      {"a relative path past a link and a missing folder", write_wav, "link/../nofolder/../x.wav",
+       "no such file or directory", false, false, {"link"}, true, "locked"},
+      {"a last name too long after missing folders", write_wav, "a/b/" + too_long, "file name too long", false, false,
+       {}},
+      {"a missing folder's name too long", write_wav, "a/" + too_long + "/x.wav", "file name too long", false, false,
+       {}},
+      {"a .. after a folder there is", write_wav, "locked/../a/x.wav", nullptr, false, false, {"a"}},
+      {"a . among missing folders", write_png, "a/./b/x.png", nullptr, false, false, {"a"}},
   };
   SkippedRows skipped;
   for (const Case& c : cases) {
@@ -326,22 +357,17 @@ TEST(SafeWrite, FoldersAreMadeOnlyForAFile) {
     test::TempDir dir;
     ::chmod(dir.path.c_str(), 0755);
     fs::create_directory(dir.path / "locked");
-    std::vector<std::string> made = {"locked"};
+    if (c.link) fs::create_symlink(c.link, dir.path / "link");
     const std::string out = (dir.path / c.out).string();
     const auto read_only = [&] { return mount_empty(dir.path.c_str(), MS_RDONLY); };
-    if (c.read_only) {
-      const pid_t pid = ::fork();
-      if (pid == 0) ::_exit(read_only() ? 0 : 1);
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        skipped.add(c.name, "needs a mount namespace of its own, which this machine does not allow");
-        continue;
-      }
+    if (c.read_only && !works_in_a_child(read_only)) {
+      skipped.add(c.name, "needs a mount namespace of its own, which this machine does not allow");
+      continue;
     }
     EXPECT_EXIT(((c.read_only && !read_only()) || (c.as_nobody && !test::become_ordinary_user()) ? std::exit(99)
                                                                                                  : void(),
-                 c.write(out), std::exit(0)),
+                 c.relative ? void(::setenv("KIVRAN_ROOT", dir.path.c_str(), 1)) : void(),
+                 c.write(c.relative ? c.out : out), std::exit(0)),
                 testing::ExitedWithCode(c.reason ? 1 : 0),
                 c.reason ? "Couldn't write " + out + ": " + c.reason + "\\.\n" : std::string());
     if (!c.reason) {
@@ -355,20 +381,41 @@ TEST(SafeWrite, FoldersAreMadeOnlyForAFile) {
 }
 
 namespace {
-// Standard output, or descriptor N, made `fd` (the name's number, which it then reads).
-std::string descriptor_name(const char* pattern, int fd) {
-  if (std::string(pattern) == "/dev/stdout") {
-    ::dup2(fd, 1);
-    return pattern;
+// How the descriptor of a case is had: handed over at the start (the record of the caller's
+// descriptors made after it is open), opened by the program after the start, handed over but
+// then closed and its number reused for a file of the program's own, standard output closed at
+// the start, or the number the writer's own first descriptor (its folder) takes.
+enum class Start { HandedOver, OpenedSince, ReusedSince, StdoutClosed, WritersOwn };
+
+// In the child: the record of the caller's descriptors made as the case's start has it, and the
+// name written, standard output or descriptor N made `fd` (the name's number) where it counts.
+std::string descriptor_name(const char* pattern, int fd, Start start, const fs::path& file) {
+  const bool standard = std::string(pattern) == "/dev/stdout";
+  if (standard) ::dup2(fd, 1);
+  if (start == Start::StdoutClosed) ::close(1);
+  platform::note_inherited_descriptors();
+  if (start == Start::OpenedSince) fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  if (start == Start::ReusedSince) {
+    ::close(fd);
+    const int own = ::open((file.string() + ".own").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ::dup2(own, fd);
+    ::close(own);
   }
-  return pattern + std::to_string(fd);
+  if (start == Start::WritersOwn) {
+    fd = ::dup(0);  // the lowest free number, which the writer's next open takes
+    ::close(fd);
+  }
+  return standard ? pattern : pattern + std::to_string(fd);
 }
 }  // namespace
 
-// A name of one of the process's descriptors is written through the descriptor, which is never
-// opened again: a socket (which no open reaches) and a file the user could not open (the shell
-// opened it) both take the content. A descriptor open for reading only is opened as any name is;
-// a number that is no open descriptor is refused.
+// A name of one of the descriptors the caller handed over is written through the descriptor,
+// which is never opened again: a socket (which no open reaches) and a file the user could not
+// open (the shell opened it) both take the content. A descriptor open for reading only is opened
+// as any name is. A number the caller did not hand over is refused and nothing goes through it:
+// none is open there, or the program's own (opened since, or the writer's folder), or the null
+// device held on a standard descriptor closed at the start. A number not written as the system
+// writes it names nothing.
 TEST(SafeWrite, DescriptorNamesAreWrittenThroughTheDescriptor) {
   GTEST_FLAG_SET(death_test_style, "fast");
   enum Kind { Socket, PrivateFile, ReadOnlyFile, Closed };
@@ -378,6 +425,7 @@ TEST(SafeWrite, DescriptorNamesAreWrittenThroughTheDescriptor) {
     Kind kind;            // a private file is root's, of mode 0600, open for writing
     bool as_nobody;
     const char* reason;  // empty: written
+    Start start = Start::HandedOver;
   } cases[] = {
       {"a socket as /dev/stdout", "/dev/stdout", Socket, false, ""},
       {"a socket as /dev/fd/N", "/dev/fd/", Socket, false, ""},
@@ -386,6 +434,15 @@ TEST(SafeWrite, DescriptorNamesAreWrittenThroughTheDescriptor) {
       {"another user's private file as /dev/fd/N", "/dev/fd/", PrivateFile, true, ""},
       {"a file open for reading only", "/dev/fd/", ReadOnlyFile, false, ""},
       {"a number that is no open descriptor", "/dev/fd/", Closed, false, "bad file descriptor"},
+      {"a leading zero, /dev/fd/0N", "/dev/fd/0", PrivateFile, false, "no such file or directory"},
+      {"leading zeros, /proc/self/fd/00N", "/proc/self/fd/00", Socket, false, "no such file or directory"},
+      {"a file the program opened since the start", "/dev/fd/", PrivateFile, false, "bad file descriptor",
+       Start::OpenedSince},
+      {"a number handed over, closed and reused since", "/dev/fd/", PrivateFile, false, "bad file descriptor",
+       Start::ReusedSince},
+      {"the number the writer's folder takes", "/dev/fd/", Closed, false, "bad file descriptor", Start::WritersOwn},
+      {"/dev/stdout closed at the start", "/dev/stdout", PrivateFile, false, "bad file descriptor",
+       Start::StdoutClosed},
   };
   SkippedRows skipped;
   for (const Case& c : cases) {
@@ -408,7 +465,8 @@ TEST(SafeWrite, DescriptorNamesAreWrittenThroughTheDescriptor) {
       ASSERT_EQ(::fcntl(ends[0], F_GETFD) < 0, c.kind == Closed);
     }
     EXPECT_EXIT((c.as_nobody && !test::become_ordinary_user() ? std::exit(99) : void(),
-                 ::_exit(platform::write_whole_file(descriptor_name(c.pattern, ends[0]), text("new")).reason == c.reason
+                 ::_exit(platform::write_whole_file(descriptor_name(c.pattern, ends[0], c.start, file), text("new"))
+                                     .reason == c.reason
                              ? 0
                              : 1)),
                 testing::ExitedWithCode(0), "");
@@ -473,6 +531,10 @@ bool make_file(const fs::path& file, mode_t mode, uid_t owner, gid_t group) {
   std::ofstream(file) << "old";
   return ::chown(file.c_str(), owner, group) == 0 && ::chmod(file.c_str(), mode) == 0;
 }
+// A file of the user running the test, and the user a file is given to as another user's
+// (root cannot be given a file, so a case that needs one then needs root).
+bool make_own_file(const fs::path& file, mode_t mode) { return make_file(file, mode, ::geteuid(), ::getegid()); }
+uid_t another_user() { return ::geteuid() == 0 ? kNobody : 0; }
 
 // A POSIX ACL in the system's form, as `attribute` (the access or the default ACL):
 // user::rw- user:65534:rw- group::--- mask::rw- other::---.
@@ -570,24 +632,24 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
     Outcome outcome;
   } cases[] = {
       {"a new name", 0755, false, false, [](const fs::path&) { return true; }, Outcome::Replaced},
-      {"an ordinary file", 0755, false, false, [](const fs::path& file) { return make_file(file, 0640, 0, 0); },
+      {"an ordinary file", 0755, false, false, [](const fs::path& file) { return make_own_file(file, 0640); },
        Outcome::Replaced},
       {"an ordinary file where /proc is missing", 0755, false, true,
-       [](const fs::path& file) { return make_file(file, 0600, 0, 0); }, Outcome::Replaced},
+       [](const fs::path& file) { return make_own_file(file, 0600); }, Outcome::Replaced},
       {"a file of the user's own, group and mode kept", 0777, true, false,
        [](const fs::path& file) { return make_file(file, 0604, kNobody, kNobody); }, Outcome::Replaced},
       {"a read-only file of another user", 0777, true, false,
        [](const fs::path& file) { return make_file(file, 0444, 0, 0); }, Outcome::Refused},
       {"a file another user planted in a sticky folder", 01777, false, false,
        [](const fs::path& file) {
-         return make_file(file, 0666, kNobody, kNobody) && test::read_all(kRegularProtection) != "0\n";
+         return make_file(file, 0666, another_user(), another_user()) && test::read_all(kRegularProtection) != "0\n";
        },
        Outcome::Refused},
       {"a writable file in a folder the user cannot write", 0755, true, false,
        [](const fs::path& file) { return make_file(file, 0666, 0, 0); }, Outcome::InPlace},
       {"a file with another hard link", 0755, false, false,
        [](const fs::path& file) {
-         const bool made = make_file(file, 0644, 0, 0);
+         const bool made = make_own_file(file, 0644);
          fs::create_hard_link(file, file.parent_path() / "other-link.out");
          return made;
        },
@@ -597,31 +659,31 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
       {"a file whose group the user cannot give", 0777, true, false,
        [](const fs::path& file) { return make_file(file, 0664, kNobody, 0); }, Outcome::InPlace},
       {"a file with a POSIX ACL", 0755, false, false,
-       [](const fs::path& file) { return make_file(file, 0600, 0, 0) && give_acl(file); }, Outcome::InPlace},
+       [](const fs::path& file) { return make_own_file(file, 0600) && give_acl(file); }, Outcome::InPlace},
       {"an ordinary file in a folder with a default ACL", 0755, false, false,
-       [](const fs::path& file) { return make_file(file, 0640, 0, 0) && give_default_acl(file); }, Outcome::Replaced},
+       [](const fs::path& file) { return make_own_file(file, 0640) && give_default_acl(file); }, Outcome::Replaced},
       {"a file of the user's own in a folder with a default ACL", 0777, true, false,
        [](const fs::path& file) { return make_file(file, 0600, kNobody, kNobody) && give_default_acl(file); },
        Outcome::Replaced},
       {"a file with an attribute of the system's security policy", 0755, false, false,
        [](const fs::path& file) {
-         return make_file(file, 0644, 0, 0) && ::setxattr(file.c_str(), "security.kivran", "set", 3, 0) == 0;
+         return make_own_file(file, 0644) && ::setxattr(file.c_str(), "security.kivran", "set", 3, 0) == 0;
        },
        Outcome::Replaced},
       {"a file with an extended attribute", 0755, false, false,
        [](const fs::path& file) {
-         return make_file(file, 0644, 0, 0) && ::setxattr(file.c_str(), "user.origin", "kept", 4, 0) == 0;
+         return make_own_file(file, 0644) && ::setxattr(file.c_str(), "user.origin", "kept", 4, 0) == 0;
        },
        Outcome::InPlace},
       {"a file bind-mounted over its name", 0755, false, false,
        [](const fs::path& file) {
          const fs::path source = file.parent_path() / "source.out";
-         return make_file(file, 0644, 0, 0) && make_file(source, 0644, 0, 0) &&
+         return make_own_file(file, 0644) && make_own_file(source, 0644) &&
                 ::mount(source.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) == 0;
        },
        Outcome::InPlace},
       {"a file in an append-only folder", 0755, false, false,
-       [](const fs::path& file) { return make_file(file, 0644, 0, 0) && set_append_only(file.parent_path(), true); },
+       [](const fs::path& file) { return make_own_file(file, 0644) && set_append_only(file.parent_path(), true); },
        Outcome::InPlace},
       {"a new name in an append-only folder", 0755, false, false,
        [](const fs::path& file) { return set_append_only(file.parent_path(), true); }, Outcome::InPlace},
@@ -638,6 +700,10 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
       skipped.add(c.name, c.as_nobody && !root ? "the files are given away, which needs root"
                                                  : "its setup needs root, or what this machine does not allow");
       set_append_only(folder, false);
+      continue;
+    }
+    if (c.without_proc && !works_in_a_child(hide_proc)) {
+      skipped.add(c.name, "needs a mount namespace of its own, which this machine does not allow");
       continue;
     }
     ::chmod(folder.c_str(), c.folder_mode);
@@ -674,17 +740,21 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
   }
 }
 
-// A sync that fails is a failed write, whether of the new file or of the folder that gets its name.
+// A sync that fails is a failed write, whether of the new file or of the folder that gets its name;
+// the reason keeps the system's, and says where the new file is in place by then.
 TEST(SafeWrite, AFailedSyncIsAFailedWrite) {
   GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string in_place = "the new file is in place, but its folder could not be synced (input/output error)";
   struct Case {
     const char* name;
     int failing;  // the kind of file whose sync fails
     bool append_only;  // the new name is made in place, in a folder that only appends
+    std::string reason;
+    const char* after;  // what the file then holds, if it exists
   } cases[] = {
-      {"the new file's sync", S_IFREG, false},
-      {"the folder's sync after the rename", S_IFDIR, false},
-      {"the folder's sync after a name made in place", S_IFDIR, true},
+      {"the new file's sync", S_IFREG, false, "input/output error", nullptr},
+      {"the folder's sync after the rename", S_IFDIR, false, in_place, "new"},
+      {"the folder's sync after a name made in place", S_IFDIR, true, in_place, "new"},
   };
   SkippedRows skipped;
   for (const Case& c : cases) {
@@ -695,11 +765,13 @@ TEST(SafeWrite, AFailedSyncIsAFailedWrite) {
       continue;
     }
     const fs::path file = dir.path / "new.out";
-    EXPECT_EXIT((failing_sync = c.failing, ::_exit(platform::write_whole_file(file, text("new")).reason ==
-                                                           "input/output error"
-                                                       ? 0
-                                                       : 1)),
+    EXPECT_EXIT((failing_sync = c.failing,
+                 ::_exit(platform::write_whole_file(file, text("new")).reason == c.reason ? 0 : 1)),
                 testing::ExitedWithCode(0), "");
+    EXPECT_EQ(fs::exists(file), c.after != nullptr);
+    if (c.after) {
+      EXPECT_EQ(test::read_all(file), c.after);
+    }
     set_append_only(dir.path, false);
   }
 }

@@ -1,7 +1,8 @@
 # The window mode's screenshot: a PNG of the journey after --after seconds, then a normal end;
 # a screenshot that cannot be written ends the process with code 1 and a line naming it, and
-# keeps the previous file; a window wider than the GPU can draw is clamped to its limit. (Ending
-# before the screenshot is taken: lifecycle.sh.)
+# keeps the previous file; a descriptor name the caller did not hand over is refused; a window
+# wider than the GPU can draw is clamped to its limit. (Ending before the screenshot is taken:
+# lifecycle.sh.)
 source "$2/native/kivran/tests/support/window.bash"
 start_xvfb
 
@@ -28,6 +29,19 @@ code=0
 [ "$(cat "$work/kept.png")" = "the previous screenshot" ] || fail "a failed screenshot damaged the previous file"
 grep -qxF "Couldn't write $work/kept.png: file too large." "$work/err" || fail "a screenshot past the file-size limit was not reported"
 
+# A descriptor name is written only where the caller handed that descriptor over: the display
+# connection takes 3 when the shell leaves it closed, and standard output closed at the start is
+# held on the null device; both are refused at once, and nothing goes into the display connection.
+for row in "/dev/fd/3|3" "/dev/stdout|1"; do
+  name=${row%|*}
+  code=0
+  (eval "exec ${row#*|}>&-"; exec timeout -s KILL 60 "$kivran" --screenshot "$name" --after 0 2>"$work/err") ||
+    code=$?
+  [ "$code" = 1 ] || fail "--screenshot $name with nothing handed over there ended with code $code, not 1"
+  grep -qxF "Couldn't write $name: bad file descriptor." "$work/err" || fail "--screenshot $name was not refused"
+  if grep -q 'X Error' "$work/err"; then fail "--screenshot $name wrote into the display connection"; fi
+done
+
 # A window wider than the GPU's largest texture draws at that limit: no GPU error, a screenshot
 # clamped to the limit (16384 on the software renderer), a normal end.
 start_app 240 --screenshot "$work/wide.png" --after 4
@@ -40,4 +54,4 @@ grep -v '^\[gpu\] \(adapter\|surface\)' "$work/err" | grep -q '^\[gpu\] ' && fai
 size=$(printf '%d %d' "0x$(od -An -tx1 -j16 -N4 "$work/wide.png" | tr -d ' \n')" \
   "0x$(od -An -tx1 -j20 -N4 "$work/wide.png" | tr -d ' \n')")
 [ "$size" = "16384 40" ] || fail "the wide window's screenshot measures $size, not 16384 40"
-echo "screenshot: 4 passed, 0 failed"
+echo "screenshot: 5 passed, 0 failed"
