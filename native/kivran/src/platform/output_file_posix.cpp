@@ -7,7 +7,9 @@
 #include <time.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <linux/magic.h>
 #include <sys/random.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #endif
 
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -78,8 +81,8 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 
 // Where a last name leads as the system follows it: each symbolic link it is gets read and its
 // text looked up from the link's own folder, down to a name that is no link (or whose folder
-// cannot be opened); or to one of this process's descriptors, in the folder that lists them
-// (/proc/self/fd, where /dev/fd and /dev/stdout lead). It decides nothing by itself: the
+// cannot be opened); or to one of this process's descriptors, in a folder that lists them
+// (/proc/self/fd, where /dev/fd and /dev/stdout lead, or a thread's). It decides nothing by itself: the
 // descriptor is written through, and the folder and name are used only where they hold the
 // very file the kernel's own open gave.
 struct Place {
@@ -98,12 +101,33 @@ int descriptor_number(const std::string& name) {
   return error == std::errc() && at == end && plain ? number : -1;
 }
 
+// Whether `folder` lists this process's descriptors: the "fd" folder /proc keeps for this process
+// or for one of its threads (/proc/self/fd, /proc/thread-self/fd, /proc/PID/task/TID/fd, wherever
+// /proc is mounted). Its owner says which process it is of in its status file.
+bool lists_own_descriptors([[maybe_unused]] int folder) {
+#ifdef __linux__
+  struct statfs system {};
+  struct stat here {}, listed {};
+  if (::fstatfs(folder, &system) != 0 || system.f_type != PROC_SUPER_MAGIC || ::fstat(folder, &here) != 0)
+    return false;
+  const Fd owner(::openat(folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (owner.fd < 0 || ::fstatat(owner.fd, "fd", &listed, 0) != 0 || !same_file(here, listed)) return false;
+  const Fd status(::openat(owner.fd, "status", O_RDONLY | O_CLOEXEC));
+  char text[4096];
+  const ssize_t n = status.fd >= 0 ? ::read(status.fd, text, sizeof text - 1) : -1;
+  if (n <= 0) return false;
+  text[n] = '\0';
+  const char* group = std::strstr(text, "\nTgid:");
+  return group && std::strtol(group + 6, nullptr, 10) == long(::getpid());
+#else
+  return false;
+#endif
+}
+
 Place locate(Fd folder, const std::string& name) {
   Place place{std::move(folder), name};
-  struct stat own {}, here {};
-  const bool listed = ::stat("/proc/self/fd", &own) == 0;
   for (int hop = 0; hop < 40; hop++) {
-    if (listed && ::fstat(place.folder.fd, &here) == 0 && same_file(own, here)) {
+    if (lists_own_descriptors(place.folder.fd)) {
       place.descriptor = descriptor_number(place.name);
       break;
     }
@@ -458,6 +482,7 @@ WriteResult write_whole_file(const std::filesystem::path& path, const Writer& wr
   try {
     const WriteResult written = write_to(place, std::move(file), st, facts, write);
     if (!written) unmake();
+    else if (created) made->step(place.name.c_str(), [] { return false; });  // the file is the write's result now
     return written;
   } catch (...) {
     unmake();

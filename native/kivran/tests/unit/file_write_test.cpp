@@ -318,7 +318,7 @@ TEST(SafeWrite, FoldersAreMadeOnlyForAFile) {
     void (*write)(const std::string&);
     std::string out;     // under the test's folder
     const char* reason;  // none: written
-    bool as_nobody;
+    bool as_nobody;  // written as user 65534 where the test runs as root
     bool read_only;  // the test's folder is a read-only file system (a mount of its own)
     std::vector<std::string> after;  // what the test's folder then holds
     bool relative = false;  // given relative to the root, which is the test's folder
@@ -350,13 +350,10 @@ TEST(SafeWrite, FoldersAreMadeOnlyForAFile) {
   SkippedRows skipped;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.as_nobody && ::geteuid() != 0) {
-      skipped.add(c.name, "the files are given away, which needs root");
-      continue;
-    }
     test::TempDir dir;
     ::chmod(dir.path.c_str(), 0755);
     fs::create_directory(dir.path / "locked");
+    ::chmod((dir.path / "locked").c_str(), 0555);  // nobody makes a folder in it, unless root
     if (c.link) fs::create_symlink(c.link, dir.path / "link");
     const std::string out = (dir.path / c.out).string();
     const auto read_only = [&] { return mount_empty(dir.path.c_str(), MS_RDONLY); };
@@ -364,8 +361,9 @@ TEST(SafeWrite, FoldersAreMadeOnlyForAFile) {
       skipped.add(c.name, "needs a mount namespace of its own, which this machine does not allow");
       continue;
     }
-    EXPECT_EXIT(((c.read_only && !read_only()) || (c.as_nobody && !test::become_ordinary_user()) ? std::exit(99)
-                                                                                                 : void(),
+    EXPECT_EXIT(((c.read_only && !read_only()) || (c.as_nobody && ::geteuid() == 0 && !test::become_ordinary_user())
+                     ? std::exit(99)
+                     : void(),
                  c.relative ? void(::setenv("KIVRAN_ROOT", dir.path.c_str(), 1)) : void(),
                  c.write(c.relative ? c.out : out), std::exit(0)),
                 testing::ExitedWithCode(c.reason ? 1 : 0),
@@ -436,8 +434,11 @@ TEST(SafeWrite, DescriptorNamesAreWrittenThroughTheDescriptor) {
       {"a number that is no open descriptor", "/dev/fd/", Closed, false, "bad file descriptor"},
       {"a leading zero, /dev/fd/0N", "/dev/fd/0", PrivateFile, false, "no such file or directory"},
       {"leading zeros, /proc/self/fd/00N", "/proc/self/fd/00", Socket, false, "no such file or directory"},
+      {"a socket as /proc/thread-self/fd/N", "/proc/thread-self/fd/", Socket, false, ""},
       {"a file the program opened since the start", "/dev/fd/", PrivateFile, false, "bad file descriptor",
        Start::OpenedSince},
+      {"a file the program opened since, as /proc/thread-self/fd/N", "/proc/thread-self/fd/", PrivateFile, false,
+       "bad file descriptor", Start::OpenedSince},
       {"a number handed over, closed and reused since", "/dev/fd/", PrivateFile, false, "bad file descriptor",
        Start::ReusedSince},
       {"the number the writer's folder takes", "/dev/fd/", Closed, false, "bad file descriptor", Start::WritersOwn},
@@ -535,6 +536,11 @@ bool make_file(const fs::path& file, mode_t mode, uid_t owner, gid_t group) {
 // (root cannot be given a file, so a case that needs one then needs root).
 bool make_own_file(const fs::path& file, mode_t mode) { return make_file(file, mode, ::geteuid(), ::getegid()); }
 uid_t another_user() { return ::geteuid() == 0 ? kNobody : 0; }
+// A file of the user who writes in the cases run as an ordinary user: user 65534 where the test
+// runs as root (which gives the file away), else the user running the test.
+bool make_writers_file(const fs::path& file, mode_t mode) {
+  return ::geteuid() == 0 ? make_file(file, mode, kNobody, kNobody) : make_own_file(file, mode);
+}
 
 // A POSIX ACL in the system's form, as `attribute` (the access or the default ACL):
 // user::rw- user:65534:rw- group::--- mask::rw- other::---.
@@ -626,7 +632,7 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
   struct Case {
     const char* name;
     mode_t folder_mode;
-    bool as_nobody;  // written as user and group 65534; the case's files are given away, so it needs root
+    bool as_nobody;  // run by root, written as user and group 65534; run by anyone else, as that user
     bool without_proc;
     bool (*setup)(const fs::path& file);  // makes what the case writes over, if anything; false: not here
     Outcome outcome;
@@ -637,7 +643,7 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
       {"an ordinary file where /proc is missing", 0755, false, true,
        [](const fs::path& file) { return make_own_file(file, 0600); }, Outcome::Replaced},
       {"a file of the user's own, group and mode kept", 0777, true, false,
-       [](const fs::path& file) { return make_file(file, 0604, kNobody, kNobody); }, Outcome::Replaced},
+       [](const fs::path& file) { return make_writers_file(file, 0604); }, Outcome::Replaced},
       {"a read-only file of another user", 0777, true, false,
        [](const fs::path& file) { return make_file(file, 0444, 0, 0); }, Outcome::Refused},
       {"a file another user planted in a sticky folder", 01777, false, false,
@@ -645,8 +651,8 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
          return make_file(file, 0666, another_user(), another_user()) && test::read_all(kRegularProtection) != "0\n";
        },
        Outcome::Refused},
-      {"a writable file in a folder the user cannot write", 0755, true, false,
-       [](const fs::path& file) { return make_file(file, 0666, 0, 0); }, Outcome::InPlace},
+      {"a writable file in a folder the user cannot write", 0555, true, false,
+       [](const fs::path& file) { return make_own_file(file, 0666); }, Outcome::InPlace},
       {"a file with another hard link", 0755, false, false,
        [](const fs::path& file) {
          const bool made = make_own_file(file, 0644);
@@ -663,7 +669,7 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
       {"an ordinary file in a folder with a default ACL", 0755, false, false,
        [](const fs::path& file) { return make_own_file(file, 0640) && give_default_acl(file); }, Outcome::Replaced},
       {"a file of the user's own in a folder with a default ACL", 0777, true, false,
-       [](const fs::path& file) { return make_file(file, 0600, kNobody, kNobody) && give_default_acl(file); },
+       [](const fs::path& file) { return make_writers_file(file, 0600) && give_default_acl(file); },
        Outcome::Replaced},
       {"a file with an attribute of the system's security policy", 0755, false, false,
        [](const fs::path& file) {
@@ -696,9 +702,8 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
     const fs::path folder = dir.path / std::to_string(&c - cases);
     fs::create_directory(folder);
     const fs::path file = folder / "file.out";
-    if ((c.as_nobody && !root) || !c.setup(file)) {
-      skipped.add(c.name, c.as_nobody && !root ? "the files are given away, which needs root"
-                                                 : "its setup needs root, or what this machine does not allow");
+    if (!c.setup(file)) {
+      skipped.add(c.name, "its setup needs root, or what this machine does not allow");
       set_append_only(folder, false);
       continue;
     }
@@ -718,8 +723,9 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
     // need the /proc that a case hides.
     const bool renamed = c.outcome == Outcome::Replaced || (!existed && c.outcome == Outcome::InPlace);
     const int failed = c.outcome == Outcome::Refused ? 1 : 0;
-    EXPECT_EXIT(((c.without_proc && !hide_proc()) || (c.as_nobody && !test::become_ordinary_user()) ? std::exit(99)
-                                                                                                     : void(),
+    EXPECT_EXIT(((c.without_proc && !hide_proc()) || (c.as_nobody && root && !test::become_ordinary_user())
+                     ? std::exit(99)
+                     : void(),
                  ::umask(022), exposed = false, folder_synced = false,
                  ::_exit(!write_text(file, "new") ? 1 : exposed ? 2 : renamed && !folder_synced ? 3 : 0)),
                 testing::ExitedWithCode(failed), "");
@@ -737,6 +743,7 @@ TEST(SafeWrite, EachDestinationIsReplacedWrittenInPlaceOrRefused) {
     EXPECT_EQ(leftovers(folder, names), std::vector<std::string>{});
     ::umount2(file.c_str(), MNT_DETACH);
     set_append_only(folder, false);
+    ::chmod(folder.c_str(), 0755);  // so that an ordinary user can remove what the case left
   }
 }
 
