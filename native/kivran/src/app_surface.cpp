@@ -7,6 +7,7 @@
 
 #include "gpu/target.h"
 #include "util/png.h"
+#include "util/utf8.h"
 
 namespace {
 void configure(const gpu::Surface& surface, uint32_t width, uint32_t height) {
@@ -89,6 +90,7 @@ bool SurfaceTarget::save_screenshot(const std::filesystem::path& path) {
   }
   to_opaque_rgba(*bytes, g.surface_format == WGPUTextureFormat_BGRA8Unorm);
   const platform::WriteResult written = save_png(path, width, height, *bytes);
-  if (!written) std::fprintf(stderr, "Couldn't write %s: %s.\n", path.string().c_str(), written.reason.c_str());
+  if (!written)
+    std::fprintf(stderr, "Couldn't write %s: %s.\n", utf8::shown_path(path.string()).c_str(), written.reason.c_str());
   return bool(written);
 }

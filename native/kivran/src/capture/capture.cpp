@@ -16,6 +16,7 @@
 #include "util/fatal.h"
 #include "util/png.h"
 #include "util/resource.h"
+#include "util/utf8.h"
 
 namespace {
 
@@ -62,15 +63,16 @@ int run_stills(const capture::RenderOptions& o) {
     const platform::WriteResult written = good ? save_png(file, o.width_px, o.height_px, *pixels) : platform::WriteResult{};
     if (sheet_mode) capture::place_still(sheet, k, *pixels, o.width_px, o.height_px);
     long long ms = (long long)((seconds() - t0) * 1000.0);
+    const std::string shown = utf8::shown_path(file);
     if (!good) {
-      std::fprintf(stderr, "The GPU reported an error while rendering %s; it was not written.\n", file.c_str());
+      std::fprintf(stderr, "The GPU reported an error while rendering %s; it was not written.\n", shown.c_str());
       faulty = true;
       status = 1;
     } else if (!written) {
-      std::fprintf(stderr, "Couldn't write %s: %s.\n", file.c_str(), written.reason.c_str());
+      std::fprintf(stderr, "Couldn't write %s: %s.\n", shown.c_str(), written.reason.c_str());
       status = 1;
     } else if (status_out) {
-      std::fprintf(status_out, "%s \u2192 %s (%lld ms)\n", capture::shortest(t).c_str(), file.c_str(), ms);
+      std::fprintf(status_out, "%s \u2192 %s (%lld ms)\n", capture::shortest(t).c_str(), shown.c_str(), ms);
       std::fflush(status_out);
     }
   }
@@ -78,13 +80,14 @@ int run_stills(const capture::RenderOptions& o) {
     const std::string file = sheet_file.string();
     const platform::WriteResult written =
         faulty ? platform::WriteResult{} : save_png(file, sheet.layout.width, sheet.layout.height, sheet.pixels);
+    const std::string shown = utf8::shown_path(file);
     if (faulty) {
-      std::fprintf(stderr, "A cell of %s had a GPU error; the sheet was not written.\n", file.c_str());
+      std::fprintf(stderr, "A cell of %s had a GPU error; the sheet was not written.\n", shown.c_str());
     } else if (!written) {
-      std::fprintf(stderr, "Couldn't write %s: %s.\n", file.c_str(), written.reason.c_str());
+      std::fprintf(stderr, "Couldn't write %s: %s.\n", shown.c_str(), written.reason.c_str());
       status = 1;
     } else if (status_out) {
-      std::fprintf(status_out, "sheet \u2192 %s\n", file.c_str());
+      std::fprintf(status_out, "sheet \u2192 %s\n", shown.c_str());
       std::fflush(status_out);
     }
   }

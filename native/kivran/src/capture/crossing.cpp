@@ -16,6 +16,7 @@
 #include "util/clock.h"
 #include "util/fatal.h"
 #include "util/resource.h"
+#include "util/utf8.h"
 
 std::vector<Keyframe> crossing_test_score() {
   std::vector<Keyframe> score;
@@ -161,10 +162,10 @@ void run_crossing_render(const capture::CrossingOptions& options) {
   // The file is rendered as it is written, a block at a time.
   const platform::WriteResult written = platform::write_whole_file(
       file, [&](std::FILE* f) { return write_crossing_wav(f, mixer, song, s.portal_cutoff_floor, n); });
-  if (!written) fatal("Couldn't write " + file.string() + ": " + written.reason + ".");
+  if (!written) fatal("Couldn't write " + utf8::shown_path(file.string()) + ": " + written.reason + ".");
   long long ms = (long long)((seconds() - start) * 1000.0);
   if (!status) return;
-  std::fprintf(status, "crossing → %s (%s s in %lld ms)\n", file.string().c_str(),
+  std::fprintf(status, "crossing → %s (%s s in %lld ms)\n", utf8::shown_path(file.string()).c_str(),
                capture::seconds_of(n, uint32_t(RATE)).c_str(), ms);
   std::fflush(status);
 }

@@ -30,6 +30,9 @@ size_t advance(std::string_view text, size_t i, size_t n);
 // safe to print: each control character (C0, DEL, C1) as an escape ("\t", "\n", "\r", "\x1B",
 // "\u009B") and each malformed sequence as its bytes ("\xFF"), one character each.
 std::string excerpt(std::string_view text, size_t limit);
+// A path as a message shows it: whole up to the longest path the system takes, in the safe form of
+// `excerpt`.
+inline std::string shown_path(std::string_view path) { return excerpt(path, 4096); }
 
 // The bytes of one character (U+FFFD for a surrogate or a value past U+10FFFF).
 std::string encode(char32_t c);

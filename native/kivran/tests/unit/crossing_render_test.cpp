@@ -222,11 +222,30 @@ TEST(CrossingRender, SecondsAsTheCommandTakesThem) {
   }
 }
 
+// A path is shown as written but safe to print: control characters escaped, cut only past the
+// longest path the system takes.
 TEST(CrossingRender, UnwritableOutputIsFatal) {
   test::TempDir dir;
   std::ofstream(dir.path / "file").flush();
-  auto out = (dir.path / "file/sub.wav").string();
-  EXPECT_EXIT(run_crossing_render(capture::parse_crossing_options({"render", "crossing", "--seconds", "0.01", "--out", out})),
-              testing::ExitedWithCode(1), "Couldn't write " + out + ": not a directory\\.");
+  const std::string in_file = (dir.path / "file").string() + "/";
+  const std::string long_name(5000, 'x');
+  struct Case {
+    std::string name;  // under the file
+    std::string shown;
+  } cases[] = {
+      {"sub.wav", in_file + "sub.wav"},
+      {"\x1b[2J\n.wav", in_file + "\\x1B[2J\\n.wav"},
+      {long_name, (in_file + long_name).substr(0, 4096) + "\u2026"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = in_file + c.name;
+    EXPECT_EXIT(
+        run_crossing_render(capture::parse_crossing_options({"render", "crossing", "--seconds", "0.01", "--out", out})),
+        testing::ExitedWithCode(1), testing::HasSubstr("Couldn't write " + c.shown + ": not a directory.\n"));
+  }
+  const std::string written = (dir.path / "\x1b]0;title\x07.wav").string();
+  const std::string printed = render({"render", "crossing", "--seconds", "0.01", "--out", written});
+  EXPECT_EQ(printed.rfind("crossing \u2192 " + dir.path.string() + "/\\x1B]0;title\\x07.wav (0.01 s in ", 0), 0u)
+      << printed;
 }
 }  // namespace
