@@ -296,8 +296,8 @@ ReadArguments read_arguments(const std::vector<std::string>& args, size_t first,
 PixelSize pixel_size(const ReadArguments& read) {
   const OptionValue &width = read["--width"], &height = read["--height"], &ratio = read["--ratio"];
   PixelSize size{to_u32(width.number * ratio.number), to_u32(height.number * ratio.number), std::nullopt};
-  for (const OptionValue* side : {&width, &height})
-    if (!size.fault && to_u32(side->number * ratio.number) == 0)
+  for (const auto& [side, pixels] : {std::pair{&width, size.width}, std::pair{&height, size.height}})
+    if (!size.fault && pixels == 0)
       size.fault = "Option '" + std::string(side->word) + "' " + quote(side->text) + " at '--ratio' " +
                    quote(ratio.text) + " gives no pixel: a picture is at least one pixel each way.";
   return size;

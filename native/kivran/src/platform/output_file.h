@@ -19,18 +19,18 @@ struct WriteResult {
 // could not produce the content (when it throws, the exception passes on and nothing is left
 // behind either; when it gives up without a system error, the reason says so and the caller may
 // name what failed). A last name that names no file ("", ".", "..") is refused before anything
-// is made; missing folders are then made as `mkdir -p` makes them where the path passes
-// through them (a ".." after a missing name, or a name longer than the file system takes, is
-// refused before anything is made), and a folder that cannot be made is reported with its own
-// error. The last name is then opened in its folder as an ordinary
-// open for writing opens it, so the system follows symbolic links with its own protections and
-// checks access with the effective ids. The write is then
+// is made, and so are a ".." after a missing name and a name longer than the file system takes;
+// missing folders are then made as `mkdir -p` makes them, and a folder that cannot be made is
+// reported with its own error. The last name is then opened in its folder as an ordinary open
+// for writing opens it, so the system follows symbolic links with its own protections and checks
+// access with the effective ids. The write is then
 // - refused where that open is refused (or where the shell's `>` would be): nothing changes;
 // - sent through the descriptor itself where the name is one of the descriptors the caller handed
-//   over (platform::note_inherited_descriptors), open for writing (/dev/stdout, /dev/fd/N, the
-//   number as the system writes it), which is never opened again: at its offset, appending where
-//   it appends; a descriptor name for any other number ("bad file descriptor": none, or one of
-//   this program's own) is refused and nothing is opened through it;
+//   over (platform::note_inherited_descriptors), open for writing, in a folder /proc lists this
+//   process's descriptors in (/dev/stdout, /dev/fd/N, the number as the system writes it), which
+//   is never opened again: at its offset, appending where it appends; such a name for any other
+//   number ("bad file descriptor": none, or one of this program's own) is refused and nothing is
+//   opened through it;
 // - in place where a rename would lose something the file has or cannot be made: a device,
 //   FIFO or other file that is not a regular one, a file with other hard links, a POSIX ACL or
 //   extended attributes (those the system's security policy sets on every file aside), a mount

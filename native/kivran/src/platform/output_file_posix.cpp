@@ -482,7 +482,6 @@ WriteResult write_whole_file(const std::filesystem::path& path, const Writer& wr
   try {
     const WriteResult written = write_to(place, std::move(file), st, facts, write);
     if (!written) unmake();
-    else if (created) made->step(place.name.c_str(), [] { return false; });  // the file is the write's result now
     return written;
   } catch (...) {
     unmake();

@@ -23,10 +23,14 @@ Lead lead_of(uint8_t b) {
   return {};
 }
 
-std::string hex(uint8_t b) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  return {'0', 'x', digits[b >> 4], digits[b & 0xF]};
+// A value in `digits` upper-case hex digits after `prefix`: "0x28", "\x1B", "\u009B".
+std::string hex(std::string_view prefix, uint32_t value, int digits) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out(prefix);
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+  return out;
 }
+std::string hex(uint8_t b) { return hex("0x", b, 2); }
 
 }  // namespace
 
@@ -91,23 +95,13 @@ size_t advance(std::string_view text, size_t i, size_t n) {
   return i;
 }
 
-namespace {
-// A control character, or one malformed byte, as the escape that shows it: "\x1B", "\u009B".
-std::string escaped(std::string_view prefix, uint32_t value, int digits) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out(prefix);
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
-  return out;
-}
-}  // namespace
-
 std::string excerpt(std::string_view text, size_t limit) {
   std::string out;
   size_t i = 0;
   for (size_t n = 0; n < limit && i < text.size(); ++n) {
     const CodePoint c = decode(text, i);
     if (!c.valid) {
-      for (size_t k = i; k < i + c.length; ++k) out += escaped("\\x", uint8_t(text[k]), 2);
+      for (size_t k = i; k < i + c.length; ++k) out += hex("\\x", uint8_t(text[k]), 2);
     } else if (c.value == '\t') {
       out += "\\t";
     } else if (c.value == '\n') {
@@ -115,9 +109,9 @@ std::string excerpt(std::string_view text, size_t limit) {
     } else if (c.value == '\r') {
       out += "\\r";
     } else if (c.value < 0x20 || c.value == 0x7F) {
-      out += escaped("\\x", c.value, 2);
+      out += hex("\\x", c.value, 2);
     } else if (c.value >= 0x80 && c.value < 0xA0) {
-      out += escaped("\\u", c.value, 4);
+      out += hex("\\u", c.value, 4);
     } else {
       out += text.substr(i, c.length);
     }

@@ -97,7 +97,10 @@ double hex_value(std::string_view s, ScalarType type, const Token& literal) {
   if (top > DBL_MAX_EXP - 1) refuse_value(literal, literal.text, type);
   if (top < kLeast) return 0;
   int last = int(top) - kept + 1;
-  if (last < kLeast) bits >>= kLeast - last, last = kLeast;
+  if (last < kLeast) {
+    bits >>= kLeast - last;
+    last = kLeast;
+  }
   const double v = std::ldexp(double(bits), last);
   if (type == ScalarType::F32) {
     if (std::fabs(v) > FLT_MAX) refuse_value(literal, literal.text, type);
